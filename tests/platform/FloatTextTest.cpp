@@ -1,1 +1,163 @@
 #include "platform/FloatText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct TParseCase {
+  const char* text;
+  long double expected;
+};
+
+TEST(FloatText, ParseReadsCommaNumbersIntoTheExtendedFormat) {
+  const TParseCase cases[] = {
+      {",", 0.0L},
+      {"5,", 5.0L},
+      {",5", 0.5L},
+      {"1E-6", 0.000001L},
+      {"1e+3", 1000.0L},
+      {"  12,5  ", 12.5L},
+      {"-3", -3.0L},
+      {"+3", 3.0L},
+      {"-,25", -0.25L},
+      {"007", 7.0L},
+      {"3,5E2", 350.0L},
+      // The text is read straight into the extended format, not through a double.
+      {"0,1", 0.1L},
+      {"3,1415926", 3.1415926L},
+      {"1E-5000", 0.0L},
+  };
+  for (const TParseCase& c : cases) {
+    long double value = -999;
+    EXPECT_TRUE(plat::TryParseExtended(c.text, ',', value)) << c.text;
+    EXPECT_EQ(c.expected, value) << c.text;
+  }
+  long double dotted = 0;
+  EXPECT_TRUE(plat::TryParseExtended("2.75", '.', dotted));
+  EXPECT_EQ(2.75L, dotted);
+}
+
+TEST(FloatText, ParseRefusesAnythingElseAndLeavesTheOutputAlone) {
+  const char* const bad[] = {"",     " ",     "-",    "+",     "E5",   "1E",   "1e+",
+                             "1,2,3", "1.5",  "1 2",  "12a",   "\t1",  "1\t",  "--1",
+                             "0x10", "inf",   "nan",  "1E5000", ",E",  "1E1,5"};
+  for (const char* text : bad) {
+    long double value = 42;
+    EXPECT_FALSE(plat::TryParseExtended(text, ',', value)) << "'" << text << "'";
+    EXPECT_EQ(42, value) << text;
+  }
+  long double value = 42;
+  EXPECT_FALSE(plat::TryParseExtended(std::string("1\0", 2), ',', value));
+  EXPECT_FALSE(plat::TryParseExtended("2,75", '.', value));
+}
+
+struct TFixedCase {
+  long double value;
+  int decimals;
+  const char* expected;
+};
+
+TEST(FloatText, FixedRoundsHalvesAwayFromZeroOnEighteenDigits) {
+  const TFixedCase cases[] = {
+      // Double values: 0.35 lies just below, 0.45 just above its decimal text.
+      {static_cast<long double>(0.25), 1, "0,3"},
+      {static_cast<long double>(0.35), 1, "0,3"},
+      {static_cast<long double>(0.45), 1, "0,5"},
+      {static_cast<long double>(-0.25), 1, "-0,3"},
+      {-1.25L, 1, "-1,3"},
+      {static_cast<long double>(4.61786623), 3, "4,618"},
+      {0.0004L, 3, "0,000"},
+      {0.0005L, 3, "0,001"},
+      {0.0006L, 3, "0,001"},
+      {0.00001L, 3, "0,000"},
+      {9.9996L, 3, "10,000"},
+      {999.95L, 1, "1000,0"},
+      {0, 3, "0,000"},
+      {-0.0L, 1, "0,0"},
+      {-0.0001L, 3, "0,000"},
+      {1234.5L, 0, "1235"},
+      {0.999L, 0, "1"},
+      {0.4L, 0, "0"},
+      {1449.782L, 1, "1449,8"},
+      {1e20L, 1, "100000000000000000000,0"},
+      {123456789012345678901.0L, 0, "123456789012345679000"},
+  };
+  for (const TFixedCase& c : cases) {
+    EXPECT_EQ(c.expected, plat::FormatExtendedFixed(c.value, c.decimals, ','))
+        << static_cast<double>(c.value) << " with " << c.decimals;
+  }
+  EXPECT_EQ("2.50", plat::FormatExtendedFixed(2.5L, 2, '.'));
+}
+
+struct TGeneralCase {
+  long double value;
+  const char* expected;
+};
+
+TEST(FloatText, GeneralSwitchesToScientificOutsideTheFixedRange) {
+  const TGeneralCase cases[] = {
+      {0, "0"},
+      {-0.0L, "0"},
+      {0.0001L, "0,0001"},
+      {0.00001L, "1E-5"},
+      {0.000001L, "1E-6"},
+      {0.000123L, "0,000123"},
+      {9e14L, "900000000000000"},
+      {1e15L, "1E15"},
+      {999999999999999.0L, "999999999999999"},
+      {999999999999999.9L, "1E15"},
+      {0.00009999999999999999L, "0,0001"},
+      {1.5e-10L, "1,5E-10"},
+      {1e100L, "1E100"},
+      {123456789012345678.0L, "1,23456789012346E17"},
+      {-2.5L, "-2,5"},
+      {-0.00001L, "-1E-5"},
+      {1000, "1000"},
+      {46, "46"},
+      {1234567890 * 0.001L, "1234567,89"},
+      {1449.8L * 0.001L, "1,4498"},
+      {static_cast<long double>(0.1), "0,1"},
+      {1.0L / 3, "0,333333333333333"},
+      {2.0L / 3, "0,666666666666667"},
+      // Its double is 1.000000000000004996...: the 18 digits end in ...500,
+      // and that decides the half upwards.
+      {static_cast<long double>(1.000000000000005), "1,00000000000001"},
+  };
+  for (const TGeneralCase& c : cases) {
+    EXPECT_EQ(c.expected, plat::FormatExtendedGeneral(c.value, ','))
+        << static_cast<double>(c.value);
+  }
+}
+
+TEST(FloatText, GeneralHonoursPrecisionAndSeparator) {
+  EXPECT_EQ("0.3333333", plat::FormatExtendedGeneral(1.0L / 3, '.', 7));
+  EXPECT_EQ("1,234568E7", plat::FormatExtendedGeneral(12345678, ',', 7));
+  EXPECT_EQ("1234567", plat::FormatExtendedGeneral(1234567, ',', 7));
+  EXPECT_EQ("0,333333333333333333", plat::FormatExtendedGeneral(1.0L / 3, ',', 18));
+  EXPECT_EQ("2", plat::FormatExtendedGeneral(1.5L, ',', 1));
+}
+
+TEST(FloatText, NonFiniteValuesHaveFixedTexts) {
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  EXPECT_EQ("INF", plat::FormatExtendedGeneral(inf, ','));
+  EXPECT_EQ("-INF", plat::FormatExtendedFixed(-inf, 1, ','));
+  EXPECT_EQ("NAN", plat::FormatExtendedFixed(nan, 3, ','));
+}
+
+TEST(FloatText, GeneralTextReadsBackToTheSameFifteenDigits) {
+  const long double values[] = {4.618L, 1e-5L, 123456.789L, 7.85e14L, 3.1415926L, 2.0L / 3};
+  for (long double v : values) {
+    const std::string text = plat::FormatExtendedGeneral(v, ',');
+    long double back = 0;
+    ASSERT_TRUE(plat::TryParseExtended(text, ',', back)) << text;
+    EXPECT_EQ(text, plat::FormatExtendedGeneral(back, ',')) << text;
+    EXPECT_NEAR(1.0, static_cast<double>(back / v), 1e-14) << text;
+  }
+}
+
+}  // namespace
