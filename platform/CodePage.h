@@ -1,13 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
 // Windows-1251 <-> UTF-8. Every one of the 256 bytes maps to one character
-// and back unchanged (the one byte the code page leaves undefined included);
-// a character that has no Windows-1251 byte becomes "?".
+// and back unchanged; the code page leaves byte 0x98 undefined, and it maps
+// to U+0098 (a C1 control) so that it too survives the round trip. A
+// character that has no Windows-1251 byte, and a malformed UTF-8 sequence,
+// becomes "?".
 std::string Cp1251ToUtf8(const std::string& text);
 std::string Utf8ToCp1251(const std::string& text);
+
+// The character of one Windows-1251 byte (always in the Basic Multilingual Plane).
+char16_t Cp1251ToUnicode(unsigned char byte);
+// The Windows-1251 byte of a character, or -1 when the code page has none.
+int UnicodeToCp1251(char32_t ch);
 
 }  // namespace plat

@@ -1,1 +1,151 @@
 #include "platform/LocaleText.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/CodePage.h"
+
+namespace plat {
+
+namespace {
+
+// Collation follows the Russian locale, named outright: the process locale
+// (C.UTF-8 in CI) would give code-point order.
+const char* const kCollationLocale = "ru";
+
+using CaseTable = std::array<char, 256>;
+
+// Simple case mapping byte by byte; a letter whose other case has no byte in
+// the code page stays as it is.
+CaseTable MakeCaseTable(bool upper) {
+  CaseTable table{};
+  for (int b = 0; b < 256; ++b) {
+    const char16_t ch = Cp1251ToUnicode(static_cast<unsigned char>(b));
+    const UChar32 mapped = upper ? u_toupper(ch) : u_tolower(ch);
+    const int byte = UnicodeToCp1251(static_cast<char32_t>(mapped));
+    table[b] = static_cast<char>(byte < 0 ? b : byte);
+  }
+  return table;
+}
+
+const CaseTable& UpperTable() {
+  static const CaseTable table = MakeCaseTable(true);
+  return table;
+}
+
+const CaseTable& LowerTable() {
+  static const CaseTable table = MakeCaseTable(false);
+  return table;
+}
+
+std::string MapBytes(std::string_view text, const CaseTable& table) {
+  std::string out(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = table[static_cast<unsigned char>(text[i])];
+  return out;
+}
+
+// One collator per strength, made once: creating one costs far more than a
+// comparison, and comparisons run once per record pair in a sort.
+std::unique_ptr<icu::Collator> MakeCollator(icu::Collator::ECollationStrength strength) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Collator> collator(
+      icu::Collator::createInstance(icu::Locale(kCollationLocale), status));
+  if (U_FAILURE(status) || !collator) return nullptr;
+  collator->setStrength(strength);
+  return collator;
+}
+
+const icu::Collator* CaseInsensitiveCollator() {
+  static const std::unique_ptr<icu::Collator> collator = MakeCollator(icu::Collator::SECONDARY);
+  return collator.get();
+}
+
+const icu::Collator* CaseSensitiveCollator() {
+  static const std::unique_ptr<icu::Collator> collator = MakeCollator(icu::Collator::TERTIARY);
+  return collator.get();
+}
+
+// UTF-16 form of a short text on the stack, of a long one on the heap.
+class Utf16Text {
+ public:
+  explicit Utf16Text(std::string_view text) : size_(static_cast<int32_t>(text.size())) {
+    UChar* out = local_.data();
+    if (text.size() > local_.size()) {
+      heap_.resize(text.size());
+      out = heap_.data();
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+      out[i] = Cp1251ToUnicode(static_cast<unsigned char>(text[i]));
+    data_ = out;
+  }
+  Utf16Text(const Utf16Text&) = delete;
+  Utf16Text& operator=(const Utf16Text&) = delete;
+
+  const UChar* Data() const { return data_; }
+  int32_t Size() const { return size_; }
+
+ private:
+  std::array<UChar, 128> local_;
+  std::vector<UChar> heap_;
+  const UChar* data_ = nullptr;
+  int32_t size_ = 0;
+};
+
+int CompareBytes(std::string_view a, std::string_view b) {
+  const int r = a.compare(b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int Collate(const icu::Collator* collator, std::string_view a, std::string_view b) {
+  // Without collation data the byte order is the only order left.
+  if (collator == nullptr) return CompareBytes(a, b);
+  const Utf16Text wa(a);
+  const Utf16Text wb(b);
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult r = collator->compare(wa.Data(), wa.Size(), wb.Data(), wb.Size(), status);
+  if (U_FAILURE(status)) return CompareBytes(a, b);
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string AnsiUpperCase(std::string_view text) { return MapBytes(text, UpperTable()); }
+
+std::string AnsiLowerCase(std::string_view text) { return MapBytes(text, LowerTable()); }
+
+int AnsiCompareText(std::string_view a, std::string_view b) {
+  return Collate(CaseInsensitiveCollator(), a, b);
+}
+
+int AnsiCompareStr(std::string_view a, std::string_view b) {
+  const int r = Collate(CaseSensitiveCollator(), a, b);
+  // The collation ignores some characters (controls, the soft hyphen), so two
+  // different texts can collate equal; a case-sensitive order calls only
+  // identical texts equal.
+  return r != 0 ? r : CompareBytes(a, b);
+}
+
+bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+
+std::string UpperCaseAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+}  // namespace plat
