@@ -1,1 +1,209 @@
 #include "platform/FileUtil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/Errors.h"
+
+namespace plat {
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+bool Fail(std::string& message, const char* format, const std::string& path) {
+  message = Format(format, path.c_str(), Reason().c_str());
+  return false;
+}
+
+// Closes the descriptor on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  // Closes now, so that a failure of the close itself can be reported.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The file a write to `path` must replace: a symbolic link is followed, so
+// that the link stays a link and its target gets the new contents.
+std::string ResolveTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+// Makes a new empty file beside `target` with a name nobody else uses; -1 with
+// errno set when it cannot.
+int CreateTemporary(const std::string& target, std::string& temp_path) {
+  const std::string dir = ExtractFilePath(target);
+  const std::string base = "." + ExtractFileName(target) + ".tmp";
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = dir + base + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    int fd = -1;
+    do {
+      // 0666 lets the umask decide, as for any new file; an existing target's
+      // mode is copied over afterwards.
+      fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void SyncDirectory(const std::string& file) {
+  std::string dir = ExtractFilePath(file);
+  if (dir.empty()) dir = ".";
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The rename is already done; a directory that cannot be synced does not
+  // undo it, so the result is not reported.
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+// Writes through `fill`, which returns false with errno set, into a temporary
+// beside `path`, then renames it over `path`. `mode` is the permissions to
+// give the new file when `path` does not exist yet (0 lets the umask decide).
+template <typename Fill>
+bool ReplaceFile(const std::string& path, mode_t mode, Fill fill, std::string& message) {
+  const std::string target = ResolveTarget(path);
+  struct stat old_info {};
+  if (::stat(target.c_str(), &old_info) == 0) {
+    if (S_ISDIR(old_info.st_mode)) {
+      errno = EISDIR;
+      return Fail(message, "Cannot create file \"%s\". %s", path);
+    }
+    mode = old_info.st_mode & 07777;
+  }
+  std::string temp_path;
+  Fd temp(CreateTemporary(target, temp_path));
+  if (temp.Get() < 0) return Fail(message, "Cannot create file \"%s\". %s", path);
+  const auto discard = [&](const char* format) {
+    const int error = errno;
+    ::unlink(temp_path.c_str());
+    errno = error;
+    return Fail(message, format, path);
+  };
+  if (mode != 0 && ::fchmod(temp.Get(), mode) != 0) return discard("Cannot create file \"%s\". %s");
+  if (!fill(temp.Get())) return discard("Cannot write file \"%s\". %s");
+  if (::fsync(temp.Get()) != 0 || !temp.Close()) return discard("Cannot write file \"%s\". %s");
+  if (::rename(temp_path.c_str(), target.c_str()) != 0)
+    return discard("Cannot create file \"%s\". %s");
+  SyncDirectory(target);
+  message.clear();
+  return true;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool CopyFileOver(const std::string& source, const std::string& target, std::string& message) {
+  int fd = -1;
+  do {
+    fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  Fd in(fd);
+  if (in.Get() < 0) return Fail(message, "Cannot open file \"%s\". %s", source);
+  struct stat info {};
+  if (::fstat(in.Get(), &info) != 0) return Fail(message, "Cannot open file \"%s\". %s", source);
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return Fail(message, "Cannot open file \"%s\". %s", source);
+  }
+  // The copy goes through a temporary too: a failed copy leaves the old
+  // target whole. A new target gets the source's permissions.
+  bool read_failed = false;
+  const auto fill = [&](int out) {
+    std::vector<std::uint8_t> chunk(64 * 1024);
+    for (;;) {
+      const ssize_t n = ::read(in.Get(), chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        read_failed = true;
+        return false;
+      }
+      if (n == 0) return true;
+      if (!WriteAll(out, chunk.data(), static_cast<std::size_t>(n))) return false;
+    }
+  };
+  if (ReplaceFile(target, info.st_mode & 07777, fill, message)) return true;
+  if (read_failed)
+    message = Format("Cannot read file \"%s\". %s", source.c_str(), Reason().c_str());
+  return false;
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
+                         std::string& message) {
+  const auto fill = [&](int out) {
+    return WriteAll(out, static_cast<const std::uint8_t*>(data), size);
+  };
+  return ReplaceFile(path, 0, fill, message);
+}
+
+std::string ExtractFileName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+  return path.substr(0, dot) + ext;
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+  if (path.empty() || path.back() == '/') return path;
+  return path + "/";
+}
+
+}  // namespace plat
