@@ -28,8 +28,8 @@ class TMessageSeam {
  public:
   virtual ~TMessageSeam() = default;
   // Returns the button chosen.
-  virtual TMsgDlgBtn ShowMessage(TMsgDlgType type, const std::string& text,
-                                 TMsgDlgButtons buttons, TMsgDlgBtn default_button) = 0;
+  virtual TMsgDlgBtn ShowMessage(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons,
+                                 TMsgDlgBtn default_button) = 0;
   virtual void ShowError(const std::string& text) = 0;
 };
 
@@ -37,6 +37,10 @@ class TMessageSeam {
 TMessageSeam& Messages();
 // Installs a seam (not owned); null puts the default back. Returns the previous one.
 TMessageSeam* SetMessages(TMessageSeam* seam);
+
+// The button a dialog focuses: default_button when it is among buttons (or
+// no buttons are given), else the first of buttons in the order above.
+TMsgDlgBtn DefaultButton(TMsgDlgButtons buttons, TMsgDlgBtn default_button);
 
 TMsgDlgBtn MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                       TMsgDlgBtn default_button = mbOK);
