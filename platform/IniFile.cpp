@@ -1,1 +1,289 @@
 #include "platform/IniFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "platform/Errors.h"
+#include "platform/FileUtil.h"
+#include "platform/LocaleText.h"
+
+namespace plat {
+
+namespace {
+
+// The file as lines, without their line ends.
+struct TProfileText {
+  std::vector<std::string> lines;
+  std::string eol = "\n";  // the file's own line end, kept when it is rewritten
+};
+
+enum TLineKind : std::uint8_t { lkOther, lkSection, lkKey };
+
+struct TLine {
+  TLineKind kind = lkOther;
+  std::string name;   // section or key
+  std::string value;  // key lines only
+};
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && AnsiUpperCase(a) == AnsiUpperCase(b);
+}
+
+TLine ParseLine(const std::string& raw) {
+  TLine line;
+  const std::string text = Trim(raw);
+  if (text.empty() || text[0] == ';') return line;
+  if (text[0] == '[') {
+    const std::size_t close = text.find(']');
+    line.kind = lkSection;
+    line.name = Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return line;
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) return line;
+  line.kind = lkKey;
+  line.name = Trim(text.substr(0, equals));
+  line.value = Trim(text.substr(equals + 1));
+  return line;
+}
+
+// Reads the file; a missing file is an empty one. False with a reason when
+// the file exists but cannot be read.
+bool LoadProfile(const std::string& path, TProfileText& out, std::string& message) {
+  out = TProfileText();
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    message = Format("Cannot open file \"%s\". %s", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::string bytes;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      message = Format("Cannot read file \"%s\". %s", path.c_str(), std::strerror(errno));
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::size_t start = 0;
+  bool first = true;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    const bool crlf = !line.empty() && line.back() == '\r';
+    if (crlf) line.pop_back();
+    if (first && end < bytes.size()) out.eol = crlf ? "\r\n" : "\n";
+    first = false;
+    out.lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+// Index of the line holding the key, or -1; `section_line` gets the index of
+// the first header of the section, or -1.
+long FindKey(const TProfileText& text, const std::string& section, const std::string& key,
+             long& section_line) {
+  section_line = -1;
+  bool inside = false;
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    const TLine line = ParseLine(text.lines[i]);
+    if (line.kind == lkSection) {
+      inside = SameName(line.name, section);
+      if (inside && section_line < 0) section_line = static_cast<long>(i);
+    } else if (inside && line.kind == lkKey && SameName(line.name, key)) {
+      return static_cast<long>(i);
+    }
+  }
+  return -1;
+}
+
+bool ReadValue(const std::string& path, const std::string& section, const std::string& key,
+               std::string& value) {
+  TProfileText text;
+  std::string message;
+  if (!LoadProfile(path, text, message)) return false;
+  long section_line = -1;
+  const long at = FindKey(text, Trim(section), Trim(key), section_line);
+  if (at < 0) return false;
+  value = ParseLine(text.lines[static_cast<std::size_t>(at)]).value;
+  return true;
+}
+
+bool HasAny(const std::string& text, const char* bytes) {
+  return text.find_first_of(bytes) != std::string::npos;
+}
+
+// Decimal with an optional sign, or hexadecimal after "0x"/"0X" (up to eight
+// digits, taken as the 32-bit pattern so that 0xFFFFFFFF is -1).
+bool ParseProfileInteger(const std::string& text, int& out) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (text.size() > 10) return false;
+    std::uint32_t value = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+      const char c = text[i];
+      int digit = 0;
+      if (c >= '0' && c <= '9') {
+        digit = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+      } else {
+        return false;
+      }
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    out = static_cast<int>(value);
+    return true;
+  }
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX || value < INT_MIN) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& default_value) const {
+  std::string value;
+  return ReadValue(path_, section, key, value) ? value : default_value;
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                          int default_value) const {
+  std::string text;
+  int value = 0;
+  if (!ReadValue(path_, section, key, text) || !ParseProfileInteger(text, value))
+    return default_value;
+  return value;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key,
+                        bool default_value) const {
+  return ReadInteger(section, key, default_value ? 1 : 0) != 0;
+}
+
+bool TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value, std::string& message) {
+  const std::string section_name = Trim(section);
+  const std::string key_name = Trim(key);
+  // A line break, or a bracket or equals sign in a name, would write a line
+  // that reads back as a different section or key.
+  if (section_name.empty() || HasAny(section_name, "]\r\n")) {
+    message = Format("Invalid section name \"%s\"", section.c_str());
+    return false;
+  }
+  if (key_name.empty() || HasAny(key_name, "=\r\n") || key_name[0] == ';' || key_name[0] == '[') {
+    message = Format("Invalid key name \"%s\"", key.c_str());
+    return false;
+  }
+  if (HasAny(value, "\r\n")) {
+    message = Format("Invalid value for key \"%s\"", key.c_str());
+    return false;
+  }
+  // A file that exists but cannot be read is not overwritten: its other
+  // sections would be lost.
+  TProfileText text;
+  if (!LoadProfile(path_, text, message)) return false;
+
+  long section_line = -1;
+  const long at = FindKey(text, section_name, key_name, section_line);
+  if (at >= 0) {
+    const std::string spelled = ParseLine(text.lines[static_cast<std::size_t>(at)]).name;
+    text.lines[static_cast<std::size_t>(at)] = spelled + "=" + value;
+  } else if (section_line >= 0) {
+    // After the section's last non-blank line, so blank lines between
+    // sections stay where they are.
+    std::size_t insert = static_cast<std::size_t>(section_line) + 1;
+    for (std::size_t i = insert; i < text.lines.size(); ++i) {
+      if (ParseLine(text.lines[i]).kind == lkSection) break;
+      if (!Trim(text.lines[i]).empty()) insert = i + 1;
+    }
+    text.lines.insert(text.lines.begin() + static_cast<long>(insert), key_name + "=" + value);
+  } else {
+    if (!text.lines.empty() && !Trim(text.lines.back()).empty()) text.lines.emplace_back();
+    text.lines.push_back("[" + section_name + "]");
+    text.lines.push_back(key_name + "=" + value);
+  }
+
+  std::string bytes;
+  for (const std::string& line : text.lines) bytes += line + text.eol;
+  return WriteFileAtomically(path_, bytes.data(), bytes.size(), message);
+}
+
+bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value,
+                            std::string& message) {
+  return WriteString(section, key, std::to_string(value), message);
+}
+
+bool TIniFile::WriteBool(const std::string& section, const std::string& key, bool value,
+                         std::string& message) {
+  return WriteString(section, key, value ? "1" : "0", message);
+}
+
+bool TIniFile::SectionExists(const std::string& section) const {
+  TProfileText text;
+  std::string message;
+  if (!LoadProfile(path_, text, message)) return false;
+  long section_line = -1;
+  FindKey(text, Trim(section), std::string(), section_line);
+  return section_line >= 0;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+  std::vector<std::string> keys;
+  TProfileText text;
+  std::string message;
+  if (!LoadProfile(path_, text, message)) return keys;
+  const std::string name = Trim(section);
+  bool inside = false;
+  for (const std::string& raw : text.lines) {
+    const TLine line = ParseLine(raw);
+    if (line.kind == lkSection) {
+      inside = SameName(line.name, name);
+    } else if (inside && line.kind == lkKey && !line.name.empty()) {
+      bool seen = false;
+      for (const std::string& key : keys) seen = seen || SameName(key, line.name);
+      if (!seen) keys.push_back(line.name);
+    }
+  }
+  return keys;
+}
+
+}  // namespace plat

@@ -5,10 +5,13 @@
 
 namespace plat {
 
-// A profile (INI) file: "[Section]" lines and "Key=Value" lines. Sections and
-// keys are matched without regard to ASCII case; values are kept as the bytes
-// given. Writing a key rewrites the whole file, keeping every other section and
-// key, through a temporary file renamed over the old one.
+// A profile (INI) file: "[Section]" lines and "Key=Value" lines; lines
+// beginning ";" are comments. Sections and keys are matched without regard to
+// letter case (Cyrillic included); values are kept as the bytes given, less
+// blanks around them, as hand-edited files have them. The file is read anew
+// on every read, and a missing file reads as empty. Writing a key rewrites the
+// whole file, keeping every other line, section and key and the file's line
+// ends, through a temporary file renamed over the old one.
 class TIniFile {
  public:
   explicit TIniFile(std::string path);
@@ -17,11 +20,17 @@ class TIniFile {
 
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& default_value) const;
-  // Decimal, or hexadecimal after "0x"; anything else gives the default.
+  // Decimal with an optional sign, or hexadecimal after "0x" or "0X" (at most
+  // eight digits, taken as a 32-bit pattern); anything else, a decimal out of
+  // the int range included, gives the default.
   int ReadInteger(const std::string& section, const std::string& key, int default_value) const;
+  // An integer, non-zero for true; written as "1" and "0".
   bool ReadBool(const std::string& section, const std::string& key, bool default_value) const;
 
-  // False with a reason in `message` when the file cannot be written.
+  // False with a reason in `message` when the file cannot be read or written
+  // (the old file then stays as it was), and for a name or value that would
+  // not read back: a line break anywhere, "]" in a section, "=" in a key, an
+  // empty name.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value,
                    std::string& message);
   bool WriteInteger(const std::string& section, const std::string& key, int value,
@@ -29,8 +38,10 @@ class TIniFile {
   bool WriteBool(const std::string& section, const std::string& key, bool value,
                  std::string& message);
 
+  // The section has a header line in the file, with or without keys.
   bool SectionExists(const std::string& section) const;
-  std::vector<std::string> ReadSection(const std::string& section) const;  // its keys
+  // The section's keys in file order, each once, spelled as in the file.
+  std::vector<std::string> ReadSection(const std::string& section) const;
 
  private:
   std::string path_;
