@@ -1,0 +1,246 @@
+#include "engine/TIlvarCursor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/IlvarConst.h"
+#include "engine/RecordValues.h"
+#include "platform/Errors.h"
+#include "platform/LocaleText.h"
+
+namespace ilvar {
+
+TIlvarCursor::TIlvarCursor() = default;
+
+TIlvarCursor::~TIlvarCursor() { Clear(); }
+
+void TIlvarCursor::Clear() {
+  for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
+    FreeRecord((*it)->Backup);
+    FreeRecord((*it)->Data);
+  }
+  records_.clear();
+  records_.shrink_to_fit();
+  handle_pool_.clear();
+  file_notes_.clear();
+  while (!fields_.empty()) fields_.pop_back();
+  field_list_.clear();
+  description_text_.clear();
+  declared_field_count_ = 0;
+  record_size_ = 0;
+}
+
+void TIlvarCursor::FreeRecordValues(std::uint8_t* data) const {
+  if (data == nullptr) return;
+  for (const TIlvarField* field : field_list_) {
+    if (IsHeapType(field->FieldType)) FreeHeapValue(data + field->Offset);
+  }
+}
+
+void TIlvarCursor::FreeRecord(std::uint8_t*& data) const {
+  if (data == nullptr) return;
+  FreeRecordValues(data);
+  std::free(data);
+  data = nullptr;
+}
+
+void TIlvarCursor::CopyRecord(const std::uint8_t* source, std::uint8_t* target) const {
+  if (source == target || source == nullptr || target == nullptr) return;
+  for (const TIlvarField* field : field_list_) {
+    const std::uint8_t* from = source + field->Offset;
+    std::uint8_t* to = target + field->Offset;
+    if (field->FieldType == TIlvarFieldType::String) {
+      CopyStringValue(from, to);
+    } else if (IsBlobType(field->FieldType)) {
+      CopyBlobValue(from, to);
+    } else {
+      std::memcpy(to, from, field->DataSize);
+    }
+  }
+}
+
+std::uint8_t* TIlvarCursor::AllocRecord() const {
+  return static_cast<std::uint8_t*>(AllocateZeroed(static_cast<std::size_t>(record_size_)));
+}
+
+TIlvarField* TIlvarCursor::FindDescriptor(std::string_view name) const {
+  for (TIlvarField* field : field_list_) {
+    if (field->Name == name) return field;
+  }
+  const std::string upper = plat::AnsiUpperCase(name);
+  for (TIlvarField* field : field_list_) {
+    if (plat::AnsiUpperCase(field->Name) == upper) return field;
+  }
+  return nullptr;
+}
+
+TIlvarField* TIlvarCursor::DescriptorAt(int index) const {
+  if (index < 0 || index >= DescriptorCount()) return nullptr;
+  return field_list_[static_cast<std::size_t>(index)];
+}
+
+TIlvarRecordHandle* TIlvarCursor::HandleAt(int index) const {
+  if (index < 0 || index >= HandleCount()) {
+    throw plat::EListError(plat::Format("List index out of bounds (%d)", index));
+  }
+  return records_[static_cast<std::size_t>(index)];
+}
+
+std::int64_t TIlvarCursor::FindHandle(const TIlvarRecordHandle* handle) const {
+  if (handle == nullptr) return -1;
+  auto it = std::find(records_.begin(), records_.end(), handle);
+  return it == records_.end() ? -1 : it - records_.begin();
+}
+
+bool TIlvarCursor::BackupRecord(TIlvarRecordHandle* handle) {
+  if (handle == nullptr || handle->State == rsDeleted || handle->State == rsPurged) return false;
+  if (handle->Backup != nullptr) return true;
+  std::uint8_t* backup = AllocRecord();
+  CopyRecord(handle->Data, backup);
+  handle->Backup = backup;
+  return true;
+}
+
+bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle,
+                              std::string& message) {
+  message.clear();
+  if (handle != nullptr) {
+    // Membership is checked before the handle is touched: a stray pointer
+    // must not be read.
+    if (FindHandle(handle) < 0) {
+      message = kMsgRecordNotFound;
+      return false;
+    }
+    if (handle->State == rsDeleted || handle->State == rsPurged) {
+      message = kMsgRecordDeleted;
+      return false;
+    }
+    if (handle->State == rsUnchanged) handle->State = rsModified;
+  } else {
+    GrowRecords();
+    std::uint8_t* data = AllocRecord();
+    handle = &handle_pool_.emplace_back();
+    handle->Data = data;
+    handle->State = rsInserted;
+    records_.push_back(handle);
+  }
+  CopyRecord(source, handle->Data);
+  CalcStoredSize(handle);
+  return true;
+}
+
+void TIlvarCursor::GrowRecords() {
+  // Room for one more handle, grown geometrically so appends stay linear.
+  if (records_.size() == records_.capacity()) {
+    records_.reserve(records_.empty() ? 16 : records_.capacity() * 2);
+  }
+}
+
+void TIlvarCursor::Purge(TIlvarRecordHandle* handle) {
+  handle->State = rsPurged;
+  FreeRecord(handle->Backup);
+  FreeRecord(handle->Data);
+}
+
+bool TIlvarCursor::DeleteRecord(TIlvarRecordHandle* handle, std::string& message) {
+  message.clear();
+  if (FindHandle(handle) < 0) {
+    message = kMsgRecordNotFound;
+    return false;
+  }
+  if (handle->State == rsDeleted || handle->State == rsPurged) {
+    message = kMsgRecordDeleted;
+    return false;
+  }
+  if (handle->State == rsInserted) {
+    Purge(handle);
+  } else {
+    handle->State = rsDeleted;
+  }
+  return true;
+}
+
+void TIlvarCursor::RevertRecord(TIlvarRecordHandle* handle) {
+  if (handle == nullptr || handle->State == rsPurged) return;
+  if (handle->Backup != nullptr) {
+    std::uint8_t* restored = AllocRecord();
+    CopyRecord(handle->Backup, restored);
+    FreeRecord(handle->Data);
+    handle->Data = restored;
+    FreeRecord(handle->Backup);
+  }
+  handle->State = rsUnchanged;
+  CalcStoredSize(handle);
+}
+
+void TIlvarCursor::RevertAll() {
+  for (TIlvarRecordHandle* handle : records_) {
+    switch (handle->State) {
+      case rsModified:
+      case rsDeleted: RevertRecord(handle); break;
+      case rsInserted: Purge(handle); break;
+      case rsUnchanged:
+      case rsPurged: break;
+    }
+  }
+}
+
+void TIlvarCursor::CommitAll() {
+  for (TIlvarRecordHandle* handle : records_) {
+    switch (handle->State) {
+      case rsDeleted: Purge(handle); break;
+      case rsPurged: break;
+      default:
+        handle->State = rsUnchanged;
+        FreeRecord(handle->Backup);
+        break;
+    }
+  }
+}
+
+namespace {
+
+bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+}  // namespace
+
+void GetKeyDescriptors(const TIlvarCursor& store, std::vector<TIlvarField*>& list,
+                       const std::string& field_names) {
+  std::size_t start = 0;
+  while (start <= field_names.size()) {
+    std::size_t end = field_names.find(';', start);
+    if (end == std::string::npos) end = field_names.size();
+    std::size_t first = start;
+    std::size_t last = end;
+    while (first < last && IsTrimmed(field_names[first])) ++first;
+    while (last > first && IsTrimmed(field_names[last - 1])) --last;
+    // An empty item names no field, not a field without a name.
+    if (last > first) {
+      TIlvarField* field =
+          store.FindDescriptor(std::string_view(field_names).substr(first, last - first));
+      if (field != nullptr && !IsBlobType(field->FieldType)) list.push_back(field);
+    }
+    start = end + 1;
+  }
+}
+
+int ProgressPercent(std::int64_t count, std::int64_t total) {
+  if (total <= 0) return 0;
+  const std::int64_t scaled = count * 100;
+  std::int64_t percent = scaled / total;
+  const std::int64_t twice_rest = (scaled % total) * 2;
+  if (twice_rest > total || (twice_rest == total && percent % 2 != 0)) ++percent;
+  return static_cast<int>(percent);
+}
+
+void TIlvarCursor::ReportProgress(std::int64_t count, std::int64_t total,
+                                  int& last_percent) const {
+  if (!OnProgress) return;
+  const int percent = ProgressPercent(count, total);
+  if (percent == last_percent) return;
+  last_percent = percent;
+  OnProgress(percent);
+}
+
+}  // namespace ilvar

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/IlvarTypes.h"
+#include "engine/TIlvarField.h"
+
+namespace plat {
+class TStream;
+class TMemoryStream;
+}  // namespace plat
+
+namespace ilvar {
+
+class TIlvarBufferReader;
+
+// One stored record: its values, the values before its first edit since the
+// load or last commit, and its change state. Handles live until the store is
+// cleared, so a pointer to one stays valid while the table is open.
+struct TIlvarRecordHandle {
+  std::uint8_t* Data = nullptr;    // RecordSize bytes; null only when purged
+  std::uint8_t* Backup = nullptr;  // null when the record has not been edited
+  TIlvarRecordState State = rsUnchanged;
+  std::int32_t StoredSize = 0;  // the record's bytes in the table file
+};
+
+// Progress of a load or a save, in percent (0..100).
+using TIlvarProgressEvent = std::function<void(int percent)>;
+
+// The record store of one open table: descriptors, record handles with their
+// change states, the notes and field description of its file, and the
+// reader and writer of the table file. Failures come back as false with a
+// message (empty on success); nothing here raises except HandleAt and
+// allocation failure.
+class TIlvarCursor {
+ public:
+  TIlvarCursor();
+  virtual ~TIlvarCursor();
+  TIlvarCursor(const TIlvarCursor&) = delete;
+  TIlvarCursor& operator=(const TIlvarCursor&) = delete;
+
+  // Frees every record (last to first), the notes, every descriptor and the
+  // description text. PartialOpen and OnProgress stay.
+  void Clear();
+
+  // Record-level value primitives over this table's descriptors.
+  void FreeRecordValues(std::uint8_t* data) const;
+  void FreeRecord(std::uint8_t*& data) const;
+  // Copies every value; the target's old heap values are freed and the two
+  // blocks share no heap value afterwards.
+  void CopyRecord(const std::uint8_t* source, std::uint8_t* target) const;
+  // A zero-filled block of RecordSize bytes, to be freed with FreeRecord.
+  std::uint8_t* AllocRecord() const;
+
+  // First descriptor named `name` without regard to letter case; null if none.
+  TIlvarField* FindDescriptor(std::string_view name) const;
+  int DescriptorCount() const { return static_cast<int>(fields_.size()); }
+  // Null when index is outside 0..DescriptorCount-1.
+  TIlvarField* DescriptorAt(int index) const;
+  const std::vector<TIlvarField*>& Descriptors() const { return field_list_; }
+
+  // Every handle, deleted and purged ones included.
+  int HandleCount() const { return static_cast<int>(records_.size()); }
+  // Raises plat::EListError "List index out of bounds (%d)" outside the list.
+  TIlvarRecordHandle* HandleAt(int index) const;
+
+  // Keeps a copy of the values before an edit; false for a null, deleted or
+  // purged handle. The state does not change.
+  bool BackupRecord(TIlvarRecordHandle* handle);
+  // Stores `source` in `handle`, or in a new inserted handle appended last
+  // when handle is null. "Record is not found" for a handle that is not in
+  // the store, "Record has been deleted" for a deleted or purged one.
+  bool PostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle, std::string& message);
+  // Marks the record deleted, or purges it when it was inserted since the
+  // load or last commit. Same messages as PostRecord.
+  bool DeleteRecord(TIlvarRecordHandle* handle, std::string& message);
+  // Brings back the values of the backup (if any); the state becomes
+  // rsUnchanged. Never applied to a purged handle.
+  void RevertRecord(TIlvarRecordHandle* handle);
+  void RevertAll();
+  void CommitAll();
+
+  // Reads a whole table buffer from the stream's position to its end into
+  // the (emptied) store. On failure the store is left empty; with
+  // PartialOpen a damaged buffer may load partly and succeed with a message.
+  bool LoadFromStream(plat::TStream& stream, std::string& message);
+  // Writes the whole table buffer at the stream's position and returns its
+  // TotalLength; -1 with a message, writing nothing, when a value is too long
+  // for the file.
+  std::int32_t WriteToStream(plat::TMemoryStream& stream, std::string& message);
+  // Builds the description text from the descriptors.
+  void BuildDescription();
+  // Sets StoredSize from the handle's current values (purged: unchanged).
+  void CalcStoredSize(TIlvarRecordHandle* handle) const;
+  // The expected size of the table buffer, to reserve memory.
+  std::int64_t EstimateSize() const;
+  // Orders the records by the ';'-separated key fields, ascending.
+  void SortRecords(const std::string& key_field_names, bool case_insensitive);
+  // Backup copy, optional sort, then the buffer written so that the old file
+  // is replaced whole or not at all. False with a message on failure.
+  bool SaveToFile(const std::string& file_name, TIlvarSaveOptions options, bool case_insensitive,
+                  const std::string& key_field_names, std::string& message);
+
+  const std::string& DescriptionText() const { return description_text_; }
+  std::int32_t DescriptionLength() const {
+    return static_cast<std::int32_t>(description_text_.size());
+  }
+  std::int32_t DeclaredFieldCount() const { return declared_field_count_; }
+  std::int32_t RecordSize() const { return record_size_; }
+  bool PartialOpen() const { return partial_open_; }
+  void SetPartialOpen(bool partial_open) { partial_open_ = partial_open; }
+  // The notes text of the table file, written back unchanged.
+  const std::string& FileNotes() const { return file_notes_; }
+  void SetFileNotes(std::string notes) { file_notes_ = std::move(notes); }
+
+  TIlvarProgressEvent OnProgress;
+
+ private:
+  enum class TParseResult : std::uint8_t { Ok, Damaged, Unreadable };
+
+  bool ReadHeader(TIlvarBufferReader& reader, std::string& message, std::int32_t& record_count,
+                  bool& header_read);
+  TParseResult ParseDescription(std::string& message);
+  bool ParseEntry(std::string_view entry, TIlvarField& field, TParseResult& result);
+  bool ReadRecord(TIlvarBufferReader& reader, std::string& message);
+  bool LoadBuffer(TIlvarBufferReader& reader, std::string& message);
+  bool CheckWritable(std::string& message) const;
+  void AppendImage(std::vector<std::uint8_t>& out);
+  std::int64_t FindHandle(const TIlvarRecordHandle* handle) const;
+  void Purge(TIlvarRecordHandle* handle);
+  void GrowRecords();
+  // The length byte the writer gives a value, and the count of its heap
+  // bytes; the same rule serves CalcStoredSize.
+  static int WrittenLength(const TIlvarField& field, const std::uint8_t* slot,
+                           std::int32_t& heap_count);
+  void ReportProgress(std::int64_t count, std::int64_t total, int& last_percent) const;
+
+  std::vector<TIlvarRecordHandle*> records_;
+  std::deque<TIlvarRecordHandle> handle_pool_;  // stable storage of the handles
+  std::vector<std::unique_ptr<TIlvarField>> fields_;
+  std::vector<TIlvarField*> field_list_;
+  std::string description_text_;
+  std::int32_t declared_field_count_ = 0;
+  std::int32_t record_size_ = 0;
+  bool partial_open_ = false;
+  std::string file_notes_;
+
+};
+
+// Appends to `list` the descriptors named in the ';'-separated
+// `field_names`, each item trimmed of blanks and control characters; names
+// of no field and BLOB-family fields are skipped; the list is not emptied.
+void GetKeyDescriptors(const TIlvarCursor& store, std::vector<TIlvarField*>& list,
+                       const std::string& field_names);
+
+// Percent of count in total, rounded to the nearest, a half to the even one.
+int ProgressPercent(std::int64_t count, std::int64_t total);
+
+}  // namespace ilvar

@@ -1,0 +1,224 @@
+// Writing the record store as a table buffer.
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/IlvarConst.h"
+#include "engine/IlvarFormat.h"
+#include "engine/RecordValues.h"
+#include "engine/TIlvarCursor.h"
+#include "platform/Errors.h"
+#include "platform/Stream.h"
+
+namespace ilvar {
+
+namespace {
+
+void Put(std::vector<std::uint8_t>& out, const void* bytes, std::size_t count) {
+  const auto* p = static_cast<const std::uint8_t*>(bytes);
+  out.insert(out.end(), p, p + count);
+}
+
+template <typename T>
+void PutValue(std::vector<std::uint8_t>& out, T value) {
+  Put(out, &value, sizeof(T));
+}
+
+template <typename T>
+void PatchValue(std::vector<std::uint8_t>& out, std::size_t at, T value) {
+  std::memcpy(out.data() + at, &value, sizeof(T));
+}
+
+bool IsLive(const TIlvarRecordHandle* handle) {
+  return handle->State != rsDeleted && handle->State != rsPurged;
+}
+
+}  // namespace
+
+int TIlvarCursor::WrittenLength(const TIlvarField& field, const std::uint8_t* slot,
+                                std::int32_t& heap_count) {
+  heap_count = 0;
+  switch (field.FieldType) {
+    case TIlvarFieldType::Unknown: return 0;
+    case TIlvarFieldType::SmallInt:
+    case TIlvarFieldType::Boolean:
+    case TIlvarFieldType::Integer:
+    case TIlvarFieldType::Date:
+    case TIlvarFieldType::Time:
+    case TIlvarFieldType::AutoInc:
+    case TIlvarFieldType::Int64:
+      return IsZeroBytes(slot, field.DataSize) ? 0 : field.DataSize;
+    case TIlvarFieldType::Double:
+    case TIlvarFieldType::Currency:
+    case TIlvarFieldType::DateTime: {
+      // -0.0 equals 0.0 and a NaN cannot be compared: neither is written.
+      const double value = LoadSlot<double>(slot);
+      return value == 0.0 || value != value ? 0 : 8;
+    }
+    case TIlvarFieldType::SmallStr: return SmallStrLength(slot, field.DataSize);
+    case TIlvarFieldType::String: {
+      heap_count = TextLength(SlotPointer(slot));
+      return heap_count > 0 ? file::kHeapLengthByte : 0;
+    }
+    case TIlvarFieldType::BLOB:
+    case TIlvarFieldType::Memo:
+    case TIlvarFieldType::FmtMemo:
+    case TIlvarFieldType::Graphic: {
+      const std::int32_t count = BlobCount(slot);
+      if (SlotPointer(slot) == nullptr || count <= 0) return 0;
+      heap_count = count;
+      return file::kHeapLengthByte;
+    }
+  }
+  return 0;
+}
+
+void TIlvarCursor::CalcStoredSize(TIlvarRecordHandle* handle) const {
+  if (handle == nullptr || handle->State == rsPurged || handle->Data == nullptr) return;
+  std::int64_t size = static_cast<std::int64_t>(fields_.size());
+  for (const TIlvarField* field : field_list_) {
+    std::int32_t heap_count = 0;
+    size += WrittenLength(*field, handle->Data + field->Offset, heap_count);
+    size += heap_count;
+  }
+  handle->StoredSize =
+      static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t TIlvarCursor::EstimateSize() const {
+  std::int64_t size = file::kHeaderSize + DescriptionLength();
+  if (!file_notes_.empty()) size += 3 + static_cast<std::int64_t>(file_notes_.size());
+  for (const TIlvarRecordHandle* handle : records_) size += handle->StoredSize;
+  return size;
+}
+
+void TIlvarCursor::BuildDescription() {
+  std::string text;
+  for (const TIlvarField* field : field_list_) {
+    text += field->Origin;
+    text += file::kOriginMark;
+    text += ReplaceSpaces(field->Name, '_');
+    text += ' ';
+    text += TypeCodeOf(field->FieldType, field->Size);
+    if (field->FieldType == TIlvarFieldType::String) text += std::to_string(field->Size);
+    if (!field->DefaultValue.empty() || !field->ExtraText.empty()) {
+      text += file::kTildeMark;
+      text += field->DefaultValue;
+      text += file::kTildeMark;
+      text += field->ExtraText;
+    }
+    text += file::kEntrySeparator;
+  }
+  text += file::kDescriptionEnd;
+  description_text_ = std::move(text);
+}
+
+bool TIlvarCursor::CheckWritable(std::string& message) const {
+  message.clear();
+  if (file_notes_.size() > static_cast<std::size_t>(file::kMaxNotesLength)) {
+    message = plat::Format(kMsgNotesTooLong, static_cast<int>(file_notes_.size()));
+    return false;
+  }
+  std::vector<const TIlvarField*> heap_fields;
+  for (const TIlvarField* field : field_list_) {
+    if (IsHeapType(field->FieldType)) heap_fields.push_back(field);
+  }
+  if (heap_fields.empty()) return true;
+  int record_number = 0;
+  for (const TIlvarRecordHandle* handle : records_) {
+    if (!IsLive(handle)) continue;
+    ++record_number;
+    for (const TIlvarField* field : heap_fields) {
+      std::int32_t count = 0;
+      WrittenLength(*field, handle->Data + field->Offset, count);
+      if (field->FieldType == TIlvarFieldType::String) {
+        if (count > file::kMaxStringLength) {
+          message = plat::Format(kMsgStringTooLong, field->Name.c_str(), count, record_number);
+          return false;
+        }
+      } else if (count > file::kMaxBlobLength) {
+        message = plat::Format(kMsgBlobTooLong, field->Name.c_str(), count, record_number);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void TIlvarCursor::AppendImage(std::vector<std::uint8_t>& out) {
+  const std::size_t start = out.size();
+  const std::size_t field_count = fields_.size();
+  PutValue<std::int32_t>(out, 0);
+  out.push_back(static_cast<std::uint8_t>(file::kKindTable));
+  PutValue<std::int32_t>(out, 0);
+  PutValue<std::int32_t>(out, static_cast<std::int32_t>(field_count));
+  BuildDescription();
+  declared_field_count_ = static_cast<std::int32_t>(field_count);
+  PutValue<std::int32_t>(out, DescriptionLength());
+  Put(out, description_text_.data(), description_text_.size());
+
+  const TIlvarRecordHandle* first_live = nullptr;
+  for (const TIlvarRecordHandle* handle : records_) {
+    if (IsLive(handle)) {
+      first_live = handle;
+      break;
+    }
+  }
+  bool notes_block = !file_notes_.empty();
+  // A first record whose first length byte is '*' would be taken for a notes
+  // block when read back; an empty notes block ahead of it keeps it a record.
+  if (!notes_block && first_live != nullptr && field_count > 0) {
+    std::int32_t count = 0;
+    notes_block = WrittenLength(*field_list_[0], first_live->Data + field_list_[0]->Offset,
+                                count) == static_cast<std::uint8_t>(file::kNotesMark);
+  }
+  if (notes_block) {
+    out.push_back(static_cast<std::uint8_t>(file::kNotesMark));
+    PutValue<std::int16_t>(out, static_cast<std::int16_t>(file_notes_.size()));
+    Put(out, file_notes_.data(), file_notes_.size());
+  }
+
+  const std::int64_t total = HandleCount();
+  std::int32_t written = 0;
+  int last_percent = 0;
+  for (std::size_t index = 0; index < records_.size(); ++index) {
+    const TIlvarRecordHandle* handle = records_[index];
+    if (!IsLive(handle)) continue;
+    ++written;
+    const std::size_t lengths_at = out.size();
+    out.resize(lengths_at + field_count);
+    for (std::size_t i = 0; i < field_count; ++i) {
+      const TIlvarField& field = *field_list_[i];
+      const std::uint8_t* slot = handle->Data + field.Offset;
+      std::int32_t count = 0;
+      const int length = WrittenLength(field, slot, count);
+      out[lengths_at + i] = static_cast<std::uint8_t>(length);
+      if (length == 0) continue;
+      if (!IsHeapType(field.FieldType)) {
+        Put(out, slot, static_cast<std::size_t>(length));
+      } else {
+        PutValue<std::int32_t>(out, count);
+        Put(out, SlotPointer(slot), static_cast<std::size_t>(count));
+      }
+    }
+    ReportProgress(static_cast<std::int64_t>(index) + 1, total, last_percent);
+  }
+  PatchValue<std::int32_t>(out, start + file::kRecordCountOffset, written);
+  PatchValue<std::int32_t>(out, start, static_cast<std::int32_t>(out.size() - start));
+}
+
+std::int32_t TIlvarCursor::WriteToStream(plat::TMemoryStream& stream, std::string& message) {
+  if (!CheckWritable(message)) return -1;
+  std::vector<std::uint8_t> image;
+  image.reserve(static_cast<std::size_t>(EstimateSize()));
+  AppendImage(image);
+  if (image.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.size()));
+    return -1;
+  }
+  stream.WriteBuffer(image.data(), static_cast<std::int64_t>(image.size()));
+  return static_cast<std::int32_t>(image.size());
+}
+
+}  // namespace ilvar
