@@ -105,6 +105,8 @@ int CompareBytes(std::string_view a, std::string_view b) {
 int Collate(const icu::Collator* collator, std::string_view a, std::string_view b) {
   // Without collation data the byte order is the only order left.
   if (collator == nullptr) return CompareBytes(a, b);
+  // Equal keys are common in sorts and searches, and need no collation.
+  if (a == b) return 0;
   const Utf16Text wa(a);
   const Utf16Text wb(b);
   UErrorCode status = U_ZERO_ERROR;
