@@ -10,7 +10,7 @@ namespace plat {
 
 // The kinds of value a variant holds.
 enum class TVarType : std::uint8_t {
-  Empty,     // unassigned
+  Empty,  // unassigned
   Null,
   Smallint,  // 16-bit
   Integer,   // 32-bit
@@ -85,10 +85,16 @@ class TVariant {
   bool operator==(const TVariant& other) const;
 
  private:
+  // The value as a whole number (halves of doubles and amounts to even) or
+  // as a number; `target` names the type in the conversion error.
+  std::int64_t IntegralValue(TVarType target) const;
+  long double NumberValue(TVarType target) const;
+  static bool NumbersEqual(const TVariant& a, const TVariant& b);
+
   TVarType type_ = TVarType::Empty;
-  std::int64_t int_ = 0;       // Smallint, Integer, Int64, Boolean, Currency (scaled)
-  double double_ = 0;          // Double, Date
-  std::string text_;           // String
+  std::int64_t int_ = 0;         // Smallint, Integer, Int64, Boolean, Currency (scaled)
+  double double_ = 0;            // Double, Date
+  std::string text_;             // String
   std::vector<TVariant> items_;  // Array
 };
 
