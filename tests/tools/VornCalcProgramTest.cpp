@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Runs the built vorn-calc as a user would, through files for its three
+// streams, and keeps what it wrote.
+class VornCalcProgram : public testing::Test {
+ protected:
+  int RunProgram(const std::string& arguments, const std::string& input) {
+    const std::string dir = testing::TempDir();
+    const std::string in_path = dir + "vorn_calc_in.tsv";
+    const std::string out_path = dir + "vorn_calc_out.tsv";
+    const std::string err_path = dir + "vorn_calc_err.txt";
+    std::ofstream(in_path, std::ios::binary) << input;
+    const std::string command = std::string("'") + VORN_CALC_PROGRAM + "' " + arguments + " < '" +
+                                in_path + "' > '" + out_path + "' 2> '" + err_path + "'";
+    const int status = std::system(command.c_str());
+    out_ = ReadAll(out_path);
+    err_ = ReadAll(err_path);
+    std::remove(in_path.c_str());
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(VornCalcProgram, WeighsRowsFromStandardInput) {
+  EXPECT_EQ(0, RunProgram("", "Diameter\tWall\tDensity\tGivenLength\tTotalWeightUnit\r\n"
+                       "57\t3,5\t7850\t1000\tкг.\r\n"
+                       "57\t3,5\t7850\t1000\tkg\r\n"));
+  EXPECT_EQ(
+      "Diameter\tWall\tPieceLength\tGivenWeight\tGivenWeightUnit\tGivenLength\tGivenCount\t"
+      "MetreWeight\tTotalWeight\tTotalWeightUnit\tTotalLength\tTotalCount\tOutcome\n"
+      "57\t3,5\t\t\tтн.\t1000\t\t4,618\t4618,0\tкг.\t1000\t\tok\n"
+      "57\t3,5\t\t\tтн.\t1000\t\t\t\tkg\t\t\t"
+      "error: TotalWeightUnit 'kg' is neither \"кг.\" nor \"тн.\"\n",
+      out_);
+  EXPECT_EQ("", err_);
+}
+
+TEST_F(VornCalcProgram, HelpIsInRussianAndEnglish) {
+  EXPECT_EQ(0, RunProgram("--help", ""));
+  EXPECT_NE(std::string::npos, out_.find("Использование: vorn-calc"));
+  EXPECT_NE(std::string::npos, out_.find("Usage: vorn-calc"));
+  EXPECT_NE(std::string::npos, out_.find("toggle_given"));
+  EXPECT_EQ("", err_);
+}
+
+TEST_F(VornCalcProgram, RefusesABadHeaderOrArgument) {
+  EXPECT_EQ(2, RunProgram("", "Diameter\tThickness\n57\t3\n"));
+  EXPECT_EQ("", out_);
+  EXPECT_EQ("vorn-calc: unknown column 'Thickness' in the header row\n", err_);
+
+  EXPECT_EQ(2, RunProgram("", ""));
+  EXPECT_EQ("vorn-calc: the input has no header row\n", err_);
+
+  EXPECT_EQ(2, RunProgram("--tonnes", "Diameter\n"));
+  EXPECT_EQ("", out_);
+  EXPECT_EQ("vorn-calc: unknown argument '--tonnes'; see vorn-calc --help\n", err_);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+#include "tools/TVornCalc.h"
+
+#include <string>
+
+#include "app/WeightCalculation.h"
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
+#include "platform/FloatText.h"
+
+namespace vorn {
+
+namespace {
+
+// Input columns, in the order of InputColumns().
+enum TInputColumn : std::uint8_t {
+  icDiameter,
+  icWall,
+  icPieceLength,
+  icGivenWeight,
+  icGivenWeightUnit,
+  icGivenLength,
+  icGivenCount,
+  icTotalWeightUnit,
+  icDensity,
+  icOp,
+  icCount
+};
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// A unit cell: empty means the default "тн."; otherwise only the two captions.
+bool TakeUnit(std::string_view cell, std::string& unit) {
+  if (cell.empty()) {
+    unit.assign(kTonnes);
+    return true;
+  }
+  if (cell != kKilograms && cell != kTonnes) return false;
+  unit.assign(cell);
+  return true;
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+const TWeightSheet& BlankSheet() {
+  static const TWeightSheet sheet = [] {
+    TWeightSheet s;
+    s.GivenWeightUnit.clear();
+    s.TotalWeightUnit.clear();
+    return s;
+  }();
+  return sheet;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& TVornCalc::InputColumns() {
+  static const std::vector<std::string_view> names = {
+      "Diameter",    "Wall",       "PieceLength",     "GivenWeight", "GivenWeightUnit",
+      "GivenLength", "GivenCount", "TotalWeightUnit", "Density",     "Op"};
+  return names;
+}
+
+const std::vector<std::string_view>& TVornCalc::OutputColumns() {
+  static const std::vector<std::string_view> names = {
+      "Diameter",    "Wall",        "PieceLength",     "GivenWeight", "GivenWeightUnit",
+      "GivenLength", "GivenCount",  "MetreWeight",     "TotalWeight", "TotalWeightUnit",
+      "TotalLength", "TotalCount",  "Outcome"};
+  return names;
+}
+
+bool TVornCalc::Feed(std::string_view input, std::string& out, std::string& error) {
+  if (failed_) {
+    error = "the header row was refused";
+    return false;
+  }
+  const std::size_t old_size = pending_.size();
+  pending_.append(input);
+  // Between calls the pending bytes hold no line end, so only the new piece
+  // needs looking at.
+  const std::size_t last_end = pending_.rfind('\n');
+  if (last_end == std::string::npos || last_end < old_size) return true;
+  const std::size_t complete = last_end + 1;
+  std::string lines = pending_.substr(0, complete);
+  pending_.erase(0, complete);
+  const bool ok = TakeLines(lines, false, error);
+  out += plat::Cp1251ToUtf8(rows_);
+  rows_.clear();
+  return ok;
+}
+
+bool TVornCalc::Finish(std::string& out, std::string& error) {
+  if (failed_) {
+    error = "the header row was refused";
+    return false;
+  }
+  bool ok = true;
+  if (!pending_.empty()) {
+    std::string rest;
+    rest.swap(pending_);
+    ok = TakeLines(rest, true, error);
+    out += plat::Cp1251ToUtf8(rows_);
+    rows_.clear();
+  }
+  if (ok && !header_done_) {
+    error = "the input has no header row";
+    failed_ = true;
+    return false;
+  }
+  return ok;
+}
+
+bool TVornCalc::TakeLines(std::string_view text, bool final, std::string& error) {
+  // A byte-order mark some editors put in front of UTF-8 text is not part of
+  // the first column's name.
+  if (!header_done_ && text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    text.remove_prefix(kUtf8Bom.size());
+  }
+  const std::string converted = plat::Utf8ToCp1251(std::string(text));
+  std::string_view rest = converted;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line;
+    if (end == std::string_view::npos) {
+      // Only the last piece of the input ends without a line end.
+      if (!final) break;
+      line = rest;
+      rest = {};
+    } else {
+      line = rest.substr(0, end);
+      rest.remove_prefix(end + 1);
+    }
+    // Lines from Windows end in CR LF; the CR is part of the line end, not
+    // of the last cell.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!header_done_) {
+      if (!TakeHeader(line, error)) {
+        failed_ = true;
+        return false;
+      }
+    } else {
+      ProcessRow(line);
+    }
+  }
+  return true;
+}
+
+bool TVornCalc::TakeHeader(std::string_view line, std::string& error) {
+  const std::vector<std::string_view>& names = InputColumns();
+  bool seen[icCount] = {};
+  column_of_.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t tab = line.find('\t', start);
+    const std::string_view name =
+        line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+    std::size_t column = 0;
+    while (column < names.size() && names[column] != name) ++column;
+    if (column == names.size()) {
+      error = "unknown column " + plat::Cp1251ToUtf8(Quoted(name)) + " in the header row";
+      return false;
+    }
+    if (seen[column]) {
+      error = "column " + Quoted(name) + " appears twice in the header row";
+      return false;
+    }
+    seen[column] = true;
+    column_of_.push_back(static_cast<std::uint8_t>(column));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  header_done_ = true;
+  const std::vector<std::string_view>& out_names = OutputColumns();
+  for (std::size_t i = 0; i < out_names.size(); ++i) {
+    if (i > 0) rows_ += '\t';
+    rows_.append(out_names[i]);
+  }
+  rows_ += '\n';
+  return true;
+}
+
+bool TVornCalc::ParseOperations(std::string_view text, std::string& reason) {
+  operations_.clear();
+  if (text.empty()) {
+    operations_.push_back(opCalc);
+    return true;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t plus = text.find('+', start);
+    const std::string_view name =
+        text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+    if (name == "calc") {
+      operations_.push_back(opCalc);
+    } else if (name == "toggle_given") {
+      operations_.push_back(opToggleGiven);
+    } else if (name == "toggle_total") {
+      operations_.push_back(opToggleTotal);
+    } else {
+      reason = "unknown operation " + Quoted(name) + " in Op " + Quoted(text);
+      return false;
+    }
+    if (plus == std::string_view::npos) return true;
+    start = plus + 1;
+  }
+}
+
+void TVornCalc::ProcessRow(std::string_view line) {
+  cells_.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t tab = line.find('\t', start);
+    if (tab == std::string_view::npos) {
+      cells_.push_back(line.substr(start));
+      break;
+    }
+    cells_.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  if (cells_.size() != column_of_.size()) {
+    WriteRow(BlankSheet(), "error: ",
+             "the row has " + std::to_string(cells_.size()) + " cells, the header has " +
+                 std::to_string(column_of_.size()));
+    return;
+  }
+
+  // A fresh sheet: absent columns are empty texts, absent units the default.
+  TWeightSheet& s = sheet_;
+  for (std::string* text : {&s.Diameter, &s.Wall, &s.PieceLength, &s.GivenWeight, &s.GivenLength,
+                            &s.GivenCount, &s.MetreWeight, &s.TotalWeight, &s.TotalLength,
+                            &s.TotalCount}) {
+    text->clear();
+  }
+  s.GivenWeightUnit.assign(kTonnes);
+  s.TotalWeightUnit.assign(kTonnes);
+  std::string_view density_text;
+  std::string_view op_text;
+  std::string_view given_unit;
+  std::string_view total_unit;
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    const std::string_view cell = cells_[i];
+    switch (column_of_[i]) {
+      case icDiameter: s.Diameter.assign(cell); break;
+      case icWall: s.Wall.assign(cell); break;
+      case icPieceLength: s.PieceLength.assign(cell); break;
+      case icGivenWeight: s.GivenWeight.assign(cell); break;
+      case icGivenWeightUnit: given_unit = cell; break;
+      case icGivenLength: s.GivenLength.assign(cell); break;
+      case icGivenCount: s.GivenCount.assign(cell); break;
+      case icTotalWeightUnit: total_unit = cell; break;
+      case icDensity: density_text = cell; break;
+      case icOp: op_text = cell; break;
+      default: break;
+    }
+  }
+
+  const bool given_ok = TakeUnit(given_unit, s.GivenWeightUnit);
+  const bool total_ok = TakeUnit(total_unit, s.TotalWeightUnit);
+  if (!given_ok || !total_ok) {
+    if (!given_ok) s.GivenWeightUnit.assign(given_unit);
+    if (!total_ok) s.TotalWeightUnit.assign(total_unit);
+    WriteRow(s, "error: ",
+             std::string(given_ok ? "TotalWeightUnit " : "GivenWeightUnit ") +
+                 Quoted(given_ok ? total_unit : given_unit) +
+                 " is neither \"\xEA\xE3.\" nor \"\xF2\xED.\"");
+    return;
+  }
+  // The density stands for the grade's value in its table, which keeps it
+  // as a double; an empty one reads as 0 there.
+  long double density = 0;
+  if (!density_text.empty() && !plat::TryParseExtended(density_text, ',', density)) {
+    WriteRow(s, "error: ", "Density " + Quoted(density_text) + " is not a number");
+    return;
+  }
+  std::string reason;
+  if (!ParseOperations(op_text, reason)) {
+    WriteRow(s, "error: ", reason);
+    return;
+  }
+
+  try {
+    for (const TOperation operation : operations_) {
+      if (operation == opCalc) {
+        if (Calculate(s, static_cast<double>(density)) == coSizeError) {
+          WriteRow(s, "size_error", "");
+          return;
+        }
+      } else if (operation == opToggleGiven) {
+        ToggleGivenWeightUnit(s);
+      } else {
+        ToggleTotalWeightUnit(s);
+      }
+    }
+  } catch (const plat::Exception& e) {
+    WriteRow(s, "error: ", e.Message());
+    return;
+  }
+  WriteRow(s, "ok", "");
+}
+
+void TVornCalc::WriteRow(const TWeightSheet& sheet, std::string_view outcome_prefix,
+                         std::string_view outcome) {
+  for (const std::string* text :
+       {&sheet.Diameter, &sheet.Wall, &sheet.PieceLength, &sheet.GivenWeight,
+        &sheet.GivenWeightUnit, &sheet.GivenLength, &sheet.GivenCount, &sheet.MetreWeight,
+        &sheet.TotalWeight, &sheet.TotalWeightUnit, &sheet.TotalLength, &sheet.TotalCount}) {
+    rows_.append(*text);
+    rows_ += '\t';
+  }
+  rows_.append(outcome_prefix);
+  rows_.append(outcome);
+  rows_ += '\n';
+}
+
+bool RunVornCalc(std::string_view input, std::string& out, std::string& error) {
+  TVornCalc calc;
+  return calc.Feed(input, out, error) && calc.Finish(out, error);
+}
+
+}  // namespace vorn

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/TWeightSheet.h"
+
+namespace vorn {
+
+// The row processing of vorn-calc: tab-separated UTF-8 rows in, the first
+// naming the columns, and one tab-separated UTF-8 row out per input row,
+// after a header row. Each row is worked on a fresh sheet with the
+// operations of its Op cell; a row that fails or is malformed says so in its
+// Outcome cell and the next row still runs. Input may come in pieces of any
+// size, split anywhere.
+class TVornCalc {
+ public:
+  // Takes the next piece of input and appends to `out` the output rows it
+  // completes. False, with a message in `error`, when the header row names
+  // an unknown column or a column twice; no more input is taken then.
+  bool Feed(std::string_view input, std::string& out, std::string& error);
+
+  // Ends the input: a last row without a line end is processed. False, with
+  // a message in `error`, when there was no header row at all or the header
+  // row was bad.
+  bool Finish(std::string& out, std::string& error);
+
+  // The input column names, in no particular order, and the output ones in
+  // their order.
+  static const std::vector<std::string_view>& InputColumns();
+  static const std::vector<std::string_view>& OutputColumns();
+
+ private:
+  enum TOperation : std::uint8_t { opCalc, opToggleGiven, opToggleTotal };
+
+  bool TakeLines(std::string_view text, bool final, std::string& error);
+  bool TakeHeader(std::string_view line, std::string& error);
+  void ProcessRow(std::string_view line);
+  void WriteRow(const TWeightSheet& sheet, std::string_view outcome_prefix,
+                std::string_view outcome);
+  bool ParseOperations(std::string_view text, std::string& reason);
+
+  bool failed_ = false;
+  bool header_done_ = false;
+  std::string pending_;         // UTF-8 bytes of an unfinished line
+  std::string rows_;            // Windows-1251 output not yet converted
+  std::vector<std::uint8_t> column_of_;  // input cell index -> input column
+  std::vector<std::string_view> cells_;
+  std::vector<TOperation> operations_;
+  TWeightSheet sheet_;
+};
+
+// The whole of vorn-calc's work on a text in memory: the output, or false
+// with the message of a bad or missing header row.
+bool RunVornCalc(std::string_view input, std::string& out, std::string& error);
+
+}  // namespace vorn
