@@ -57,7 +57,13 @@ class TVariant {
   bool IsArray() const { return type_ == TVarType::Array; }
 
   // Conversions. Empty converts to 0, false and "" (as the framework treats an
-  // unassigned value); Null converts to nothing and raises EVariantError.
+  // unassigned value); Null and arrays convert to nothing and raise
+  // EVariantError, as does a value outside the target's range. True converts
+  // to -1 (all bits set, as a flag field stores it); doubles, dates and
+  // amounts become whole numbers by rounding, halves to even; a double
+  // becomes an amount with halves away from zero. Booleans take "True" /
+  // "False" in any case or a number, else EConvertError
+  // "'%s' is not a valid boolean value".
   std::int32_t AsInteger() const;
   std::int64_t AsInt64() const;
   double AsDouble() const;
@@ -74,7 +80,8 @@ class TVariant {
   // A copy converted to another type, with the same rules and errors.
   TVariant AsType(TVarType type) const;
 
-  // Array access; raising EVariantError outside an array or its bounds.
+  // Array access; raising EVariantError "Variant is not an array" outside an
+  // array and "Variant or safe array index out of bounds" past its end.
   std::size_t ArraySize() const;
   const TVariant& operator[](std::size_t index) const;
   TVariant& operator[](std::size_t index);
@@ -82,6 +89,9 @@ class TVariant {
 
   // Value equality after conversion to a common type (numbers as numbers,
   // texts compared byte for byte); Null and Empty equal only themselves.
+  // Whole numbers and amounts compare exactly, dates to the millisecond; a
+  // text against another type is read as that type (numbers as a double) and
+  // is unequal when it does not read. Never raises.
   bool operator==(const TVariant& other) const;
 
  private:
