@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -157,6 +161,62 @@ TEST(FloatText, GeneralTextReadsBackToTheSameFifteenDigits) {
     ASSERT_TRUE(plat::TryParseExtended(text, ',', back)) << text;
     EXPECT_EQ(text, plat::FormatExtendedGeneral(back, ',')) << text;
     EXPECT_NEAR(1.0, static_cast<double>(back / v), 1e-14) << text;
+  }
+}
+
+// Eighteen digits of the value as printf gives them, correctly rounded; two
+// different 18-digit texts never read back as the same extended value, so
+// reading both back compares the digits.
+long double ReadBack(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
+
+TEST(FloatText, EighteenDigitsAreTheCorrectlyRoundedOnes) {
+  std::mt19937_64 random(20240601);
+  std::uniform_int_distribution<int> exponent(-80, 80);
+  int checked = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits = random() | (std::uint64_t{1} << 63);
+    const long double value = std::ldexp(static_cast<long double>(bits), exponent(random) - 63);
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "%.17Le", value);
+    const std::string text = plat::FormatExtendedGeneral(value, '.', 18);
+    ASSERT_EQ(ReadBack(expected), ReadBack(text)) << expected << " vs " << text;
+    ++checked;
+  }
+  // Values whose digits end exactly on a half at the 19th digit, and powers
+  // of ten, where the digit count changes.
+  const long double edges[] = {1e17L, 1e18L, 1e19L, 99999999999999999.5L, 999999999999999999.5L,
+                               0.1L,  1e-20L, 1e-21L, 1e-22L, 1e38L, 3.4e38L, 1e39L,
+                               static_cast<long double>(0.35), 1.0L - 1e-19L};
+  for (long double value : edges) {
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "%.17Le", value);
+    EXPECT_EQ(ReadBack(expected), ReadBack(plat::FormatExtendedGeneral(value, '.', 18)))
+        << expected;
+  }
+  EXPECT_EQ(200000, checked);
+}
+
+TEST(FloatText, ParseGivesTheNearestExtendedValue) {
+  // The C library's reading of the same number with a full stop is the
+  // correctly rounded one.
+  std::mt19937_64 random(7850);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> length(0, 24);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  for (int i = 0; i < 100000; ++i) {
+    std::string int_part;
+    std::string frac_part;
+    for (int n = length(random); n > 0; --n) int_part += static_cast<char>('0' + digit(random));
+    for (int n = length(random); n > 0; --n) frac_part += static_cast<char>('0' + digit(random));
+    std::string exp_part;
+    if (i % 3 == 0) exp_part = "E" + std::to_string(exponent(random));
+    const std::string comma = int_part + "," + frac_part + exp_part;
+    const std::string dot = (int_part.empty() ? "0" : int_part) + "." + frac_part + exp_part;
+    long double value = 0;
+    ASSERT_TRUE(plat::TryParseExtended(comma, ',', value)) << comma;
+    ASSERT_EQ(std::strtold(dot.c_str(), nullptr), value) << comma;
+    ASSERT_TRUE(plat::TryParseExtended("-" + comma, ',', value)) << comma;
+    ASSERT_EQ(-std::strtold(dot.c_str(), nullptr), value) << comma;
   }
 }
 
