@@ -13,18 +13,18 @@ inline constexpr std::string_view kTonnes = "\xF2\xED.";     // "тн."
 // captions, in Windows-1251. The calculation reads its inputs from these
 // texts and writes its results back as texts; empty means an empty field.
 struct TWeightSheet {
-  std::string Diameter;         // mm
-  std::string Wall;             // mm
-  std::string PieceLength;      // mm
-  std::string GivenWeight;      // in GivenWeightUnit
+  std::string Diameter;     // mm
+  std::string Wall;         // mm
+  std::string PieceLength;  // mm
+  std::string GivenWeight;  // in GivenWeightUnit
   std::string GivenWeightUnit = std::string(kTonnes);
-  std::string GivenLength;      // m
-  std::string GivenCount;       // pieces
-  std::string MetreWeight;      // kg, result
-  std::string TotalWeight;      // in TotalWeightUnit, result
+  std::string GivenLength;  // m
+  std::string GivenCount;   // pieces
+  std::string MetreWeight;  // kg, result
+  std::string TotalWeight;  // in TotalWeightUnit, result
   std::string TotalWeightUnit = std::string(kTonnes);
-  std::string TotalLength;      // m, result
-  std::string TotalCount;       // pieces, result
+  std::string TotalLength;  // m, result
+  std::string TotalCount;   // pieces, result
 };
 
 // Only the exact caption "кг." means kilograms; every other unit text,

@@ -62,9 +62,9 @@ const std::vector<std::string_view>& TVornCalc::InputColumns() {
 
 const std::vector<std::string_view>& TVornCalc::OutputColumns() {
   static const std::vector<std::string_view> names = {
-      "Diameter",    "Wall",        "PieceLength",     "GivenWeight", "GivenWeightUnit",
-      "GivenLength", "GivenCount",  "MetreWeight",     "TotalWeight", "TotalWeightUnit",
-      "TotalLength", "TotalCount",  "Outcome"};
+      "Diameter",    "Wall",       "PieceLength", "GivenWeight", "GivenWeightUnit",
+      "GivenLength", "GivenCount", "MetreWeight", "TotalWeight", "TotalWeightUnit",
+      "TotalLength", "TotalCount", "Outcome"};
   return names;
 }
 
@@ -225,9 +225,9 @@ void TVornCalc::ProcessRow(std::string_view line) {
 
   // A fresh sheet: absent columns are empty texts, absent units the default.
   TWeightSheet& s = sheet_;
-  for (std::string* text : {&s.Diameter, &s.Wall, &s.PieceLength, &s.GivenWeight, &s.GivenLength,
-                            &s.GivenCount, &s.MetreWeight, &s.TotalWeight, &s.TotalLength,
-                            &s.TotalCount}) {
+  for (std::string* text :
+       {&s.Diameter, &s.Wall, &s.PieceLength, &s.GivenWeight, &s.GivenLength, &s.GivenCount,
+        &s.MetreWeight, &s.TotalWeight, &s.TotalLength, &s.TotalCount}) {
     text->clear();
   }
   s.GivenWeightUnit.assign(kTonnes);
@@ -239,17 +239,38 @@ void TVornCalc::ProcessRow(std::string_view line) {
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     const std::string_view cell = cells_[i];
     switch (column_of_[i]) {
-      case icDiameter: s.Diameter.assign(cell); break;
-      case icWall: s.Wall.assign(cell); break;
-      case icPieceLength: s.PieceLength.assign(cell); break;
-      case icGivenWeight: s.GivenWeight.assign(cell); break;
-      case icGivenWeightUnit: given_unit = cell; break;
-      case icGivenLength: s.GivenLength.assign(cell); break;
-      case icGivenCount: s.GivenCount.assign(cell); break;
-      case icTotalWeightUnit: total_unit = cell; break;
-      case icDensity: density_text = cell; break;
-      case icOp: op_text = cell; break;
-      default: break;
+      case icDiameter:
+        s.Diameter.assign(cell);
+        break;
+      case icWall:
+        s.Wall.assign(cell);
+        break;
+      case icPieceLength:
+        s.PieceLength.assign(cell);
+        break;
+      case icGivenWeight:
+        s.GivenWeight.assign(cell);
+        break;
+      case icGivenWeightUnit:
+        given_unit = cell;
+        break;
+      case icGivenLength:
+        s.GivenLength.assign(cell);
+        break;
+      case icGivenCount:
+        s.GivenCount.assign(cell);
+        break;
+      case icTotalWeightUnit:
+        total_unit = cell;
+        break;
+      case icDensity:
+        density_text = cell;
+        break;
+      case icOp:
+        op_text = cell;
+        break;
+      default:
+        break;
     }
   }
 

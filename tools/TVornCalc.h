@@ -44,8 +44,8 @@ class TVornCalc {
 
   bool failed_ = false;
   bool header_done_ = false;
-  std::string pending_;         // UTF-8 bytes of an unfinished line
-  std::string rows_;            // Windows-1251 output not yet converted
+  std::string pending_;                  // UTF-8 bytes of an unfinished line
+  std::string rows_;                     // Windows-1251 output not yet converted
   std::vector<std::uint8_t> column_of_;  // input cell index -> input column
   std::vector<std::string_view> cells_;
   std::vector<TOperation> operations_;

@@ -1,5 +1,3 @@
-#include "platform/FloatText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <limits>
 #include <random>
 #include <string>
+
+#include "platform/FloatText.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ TEST(FloatText, ParseReadsCommaNumbersIntoTheExtendedFormat) {
 }
 
 TEST(FloatText, ParseRefusesAnythingElseAndLeavesTheOutputAlone) {
-  const char* const bad[] = {"",     " ",     "-",    "+",     "E5",   "1E",   "1e+",
-                             "1,2,3", "1.5",  "1 2",  "12a",   "\t1",  "1\t",  "--1",
-                             "0x10", "inf",   "nan",  "1E5000", ",E",  "1E1,5"};
+  const char* const bad[] = {"",      " ",   "-",   "+",      "E5",  "1E",   "1e+",
+                             "1,2,3", "1.5", "1 2", "12a",    "\t1", "1\t",  "--1",
+                             "0x10",  "inf", "nan", "1E5000", ",E",  "1E1,5"};
   for (const char* text : bad) {
     long double value = 42;
     EXPECT_FALSE(plat::TryParseExtended(text, ',', value)) << "'" << text << "'";
@@ -184,9 +184,20 @@ TEST(FloatText, EighteenDigitsAreTheCorrectlyRoundedOnes) {
   }
   // Values whose digits end exactly on a half at the 19th digit, and powers
   // of ten, where the digit count changes.
-  const long double edges[] = {1e17L, 1e18L, 1e19L, 99999999999999999.5L, 999999999999999999.5L,
-                               0.1L,  1e-20L, 1e-21L, 1e-22L, 1e38L, 3.4e38L, 1e39L,
-                               static_cast<long double>(0.35), 1.0L - 1e-19L};
+  const long double edges[] = {1e17L,
+                               1e18L,
+                               1e19L,
+                               99999999999999999.5L,
+                               999999999999999999.5L,
+                               0.1L,
+                               1e-20L,
+                               1e-21L,
+                               1e-22L,
+                               1e38L,
+                               3.4e38L,
+                               1e39L,
+                               static_cast<long double>(0.35),
+                               1.0L - 1e-19L};
   for (long double value : edges) {
     char expected[48];
     std::snprintf(expected, sizeof expected, "%.17Le", value);

@@ -1,10 +1,10 @@
-#include "tools/TVornCalc.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+
+#include "tools/TVornCalc.h"
 
 namespace {
 
@@ -38,23 +38,22 @@ std::string HeaderError(const std::string& input) {
 }
 
 TEST(TVornCalc, RowsGiveTheWorkedResultsWhateverTheColumnOrder) {
-  const std::string input =
-      Line({"TotalWeightUnit", "Density", "GivenCount", "PieceLength", "Wall", "Diameter",
-            "GivenLength", "GivenWeight", "GivenWeightUnit"}) +
-      Line({"тн.", "7850", "4", "11500", "6", "219", "", "", ""}) +
-      Line({"кг.", "7850", "10", "6000", "3,5", "57", "", "", ""}) +
-      Line({"кг.", "7850", "", "", "3,5", "57", "1000", "", ""}) +
-      Line({"кг.", "7850", "", "6000", "3,5", "57", "", "1", "тн."}) +
-      Line({"тн.", "7850", "", "6000", "3,5", "57", "", "1,50", "тн."}) +
-      Line({"", "7850", "", "", "3,5", "57", "", "500", "кг."}) +
-      Line({"тн.", "7850", "", "", "28,6", "57", "", "", ""}) +
-      Line({"тн.", "7850", "", "", "28,5", "57", "", "", ""});
+  const std::string input = Line({"TotalWeightUnit", "Density", "GivenCount", "PieceLength", "Wall",
+                                  "Diameter", "GivenLength", "GivenWeight", "GivenWeightUnit"}) +
+                            Line({"тн.", "7850", "4", "11500", "6", "219", "", "", ""}) +
+                            Line({"кг.", "7850", "10", "6000", "3,5", "57", "", "", ""}) +
+                            Line({"кг.", "7850", "", "", "3,5", "57", "1000", "", ""}) +
+                            Line({"кг.", "7850", "", "6000", "3,5", "57", "", "1", "тн."}) +
+                            Line({"тн.", "7850", "", "6000", "3,5", "57", "", "1,50", "тн."}) +
+                            Line({"", "7850", "", "", "3,5", "57", "", "500", "кг."}) +
+                            Line({"тн.", "7850", "", "", "28,6", "57", "", "", ""}) +
+                            Line({"тн.", "7850", "", "", "28,5", "57", "", "", ""});
   const std::string expected =
       kOutputHeader +
-      Line({"219", "6", "11500", "", "тн.", "", "4", "31,517", "1,4498", "тн.", "46", "4,0",
-            "ok"}) +
-      Line({"57", "3,5", "6000", "", "тн.", "", "10", "4,618", "277,1", "кг.", "60", "10,0",
-            "ok"}) +
+      Line(
+          {"219", "6", "11500", "", "тн.", "", "4", "31,517", "1,4498", "тн.", "46", "4,0", "ok"}) +
+      Line(
+          {"57", "3,5", "6000", "", "тн.", "", "10", "4,618", "277,1", "кг.", "60", "10,0", "ok"}) +
       Line({"57", "3,5", "", "", "тн.", "1000", "", "4,618", "4618,0", "кг.", "1000", "", "ok"}) +
       Line({"57", "3,5", "6000", "1", "тн.", "", "", "4,618", "1000", "кг.", "216,5", "36,1",
             "ok"}) +
@@ -98,17 +97,13 @@ TEST(TVornCalc, MalformedRowsSayWhyAndTheNextRowsStillRun) {
   const std::string good = Line({"57", "3,5", "кг.", "7850", ""});
   const std::string good_out =
       Line({"57", "3,5", "", "", "тн.", "", "", "4,618", "", "кг.", "", "", "ok"});
-  const std::string input = Line({"Diameter", "Wall", "TotalWeightUnit", "Density", "Op"}) +
-                            Line({"57", "3,5", "кг.", "7850"}) + good +
-                            Line({"57", "3,5", "кг.", "7850", "", ""}) + "\n" +
-                            Line({"57", "3,5", "kg", "7850", ""}) +
-                            Line({"57", "3,5", "кг", "7850", ""}) +
-                            Line({"57", "3,5", " тн.", "7850", ""}) +
-                            Line({"57", "3,5", "", "7.85", ""}) +
-                            Line({"57", "3,5", "", "плотность", ""}) +
-                            Line({"57", "3,5", "", "7850", "calc+weigh"}) +
-                            Line({"57", "3,5", "", "7850", "calc+"}) +
-                            Line({"57", "3,5", "", "7850", "Calc"}) + good;
+  const std::string input =
+      Line({"Diameter", "Wall", "TotalWeightUnit", "Density", "Op"}) +
+      Line({"57", "3,5", "кг.", "7850"}) + good + Line({"57", "3,5", "кг.", "7850", "", ""}) +
+      "\n" + Line({"57", "3,5", "kg", "7850", ""}) + Line({"57", "3,5", "кг", "7850", ""}) +
+      Line({"57", "3,5", " тн.", "7850", ""}) + Line({"57", "3,5", "", "7.85", ""}) +
+      Line({"57", "3,5", "", "плотность", ""}) + Line({"57", "3,5", "", "7850", "calc+weigh"}) +
+      Line({"57", "3,5", "", "7850", "calc+"}) + Line({"57", "3,5", "", "7850", "Calc"}) + good;
   const std::string blank = Line({"", "", "", "", "", "", "", "", "", "", "", ""});
   const auto cells_error = [&blank](const std::string& reason) {
     return blank.substr(0, blank.size() - 1) + "\terror: " + reason + "\n";
@@ -147,8 +142,7 @@ TEST(TVornCalc, GivenWeightUnitIsCheckedLikeTheTotalOne) {
 
 TEST(TVornCalc, CellsAreTakenAsTheyStandAndAbsentColumnsAreEmpty) {
   const std::string input = Line({"Wall", "Diameter", "GivenLength", "Density"}) +
-                            Line({"3,5 ", " 57", " ", "7850"}) +
-                            Line({"3,5", "57", "1000", ""});
+                            Line({"3,5 ", " 57", " ", "7850"}) + Line({"3,5", "57", "1000", ""});
   const std::string expected =
       kOutputHeader +
       Line({" 57", "3,5 ", "", "", "тн.", " ", "", "4,618", "", "тн.", "", "",
@@ -189,8 +183,7 @@ TEST(TVornCalc, LineEndsAndPiecesDoNotChangeTheResult) {
 }
 
 TEST(TVornCalc, BadOrMissingHeaderIsRefused) {
-  EXPECT_EQ("unknown column 'Weight' in the header row",
-            HeaderError("Diameter\tWeight\n57\t1\n"));
+  EXPECT_EQ("unknown column 'Weight' in the header row", HeaderError("Diameter\tWeight\n57\t1\n"));
   EXPECT_EQ("unknown column 'Диаметр' in the header row", HeaderError("Диаметр\n57\n"));
   EXPECT_EQ("unknown column 'Wall ' in the header row", HeaderError("Diameter\tWall \n"));
   EXPECT_EQ("unknown column '' in the header row", HeaderError("\n57\n"));

@@ -42,9 +42,10 @@ class VornCalcProgram : public testing::Test {
 };
 
 TEST_F(VornCalcProgram, WeighsRowsFromStandardInput) {
-  EXPECT_EQ(0, RunProgram("", "Diameter\tWall\tDensity\tGivenLength\tTotalWeightUnit\r\n"
-                       "57\t3,5\t7850\t1000\tкг.\r\n"
-                       "57\t3,5\t7850\t1000\tkg\r\n"));
+  EXPECT_EQ(0, RunProgram("",
+                          "Diameter\tWall\tDensity\tGivenLength\tTotalWeightUnit\r\n"
+                          "57\t3,5\t7850\t1000\tкг.\r\n"
+                          "57\t3,5\t7850\t1000\tkg\r\n"));
   EXPECT_EQ(
       "Diameter\tWall\tPieceLength\tGivenWeight\tGivenWeightUnit\tGivenLength\tGivenCount\t"
       "MetreWeight\tTotalWeight\tTotalWeightUnit\tTotalLength\tTotalCount\tOutcome\n"
