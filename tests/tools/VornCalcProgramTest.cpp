@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,12 @@ namespace {
 class VornCalcProgram : public testing::Test {
  protected:
   int RunProgram(const std::string& arguments, const std::string& input) {
-    const std::string dir = testing::TempDir();
-    const std::string in_path = dir + "vorn_calc_in.tsv";
-    const std::string out_path = dir + "vorn_calc_out.tsv";
-    const std::string err_path = dir + "vorn_calc_err.txt";
+    // CTest runs the tests side by side: each gets its own files.
+    const std::string stem = testing::TempDir() + "vorn_calc_" + std::to_string(getpid()) + "_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string in_path = stem + "_in.tsv";
+    const std::string out_path = stem + "_out.tsv";
+    const std::string err_path = stem + "_err.txt";
     std::ofstream(in_path, std::ios::binary) << input;
     const std::string command = std::string("'") + VORN_CALC_PROGRAM + "' " + arguments + " < '" +
                                 in_path + "' > '" + out_path + "' 2> '" + err_path + "'";
