@@ -7,12 +7,9 @@
 
 namespace vorn {
 
-// "Floating point overflow": a result too large for its format. Raised where
-// an unchecked result would put "INF" into a field.
-class EOverflow : public plat::Exception {
- public:
-  EOverflow() : Exception("Floating point overflow") {}
-};
+// Overflow is plat::EOverflow, raised where an unchecked result would put
+// "INF" into a field.
+using plat::EOverflow;
 
 // The calculator's numbers always use the comma, whatever the regional
 // settings say.

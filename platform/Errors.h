@@ -57,6 +57,12 @@ class EInvalidOp : public Exception {
   EInvalidOp() : Exception("Invalid floating point operation") {}
 };
 
+// "Floating point overflow": a result too large for its format.
+class EOverflow : public Exception {
+ public:
+  EOverflow() : Exception("Floating point overflow") {}
+};
+
 // "List index out of bounds (%d)".
 class EListError : public Exception {
  public:
