@@ -1,0 +1,422 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dataset/DataTypes.h"
+#include "dataset/TDataSet.h"
+#include "dataset/TDataSource.h"
+#include "engine/IlvarTypes.h"
+#include "engine/TIlvarCursor.h"
+#include "platform/SmallSet.h"
+
+namespace plat {
+class TStream;
+}
+
+namespace ilvar {
+
+class TIlvarDataset;
+class TIlvarDatabase;
+class TIlvarTable;
+
+// How the visible records are ordered and how a new record is placed.
+enum TIlvarSortOption : std::uint8_t { vsoCaseInsensitive, vsoDescendSort, vsoInsertInOrder };
+using TIlvarSortOptions = plat::TSmallSet<TIlvarSortOption>;
+
+// Progress of a load or a save: the dataset and a percentage 0..100.
+using TCallbackEvent = std::function<void(TIlvarDataset& sender, std::int32_t percent)>;
+
+// The end of every record buffer. A buffer is laid out as
+//   0 .. RecordSize-1          the record data, in the store's layout
+//   RecordSize ..              the framework's calculated-field area
+//   last kTrailerSize bytes    this trailer:
+//     +0   Handle         pointer-sized: the store record (the bookmark)
+//     +P   BookmarkFlag   1 byte, then 3 bytes of padding
+//     +P+4 RecordNumber   int32: 1-based position in VisibleRecords, -1 when new
+// where P is the pointer size (8 on a 64-bit build, so the trailer is 16
+// bytes and the bookmark 8). The trailer may lie at any byte offset, so it is
+// read and written through memcpy.
+struct TIlvarBufferTrailer {
+  TIlvarRecordHandle* Handle = nullptr;
+  std::uint8_t BookmarkFlag = ds::bfCurrent;
+  std::uint8_t Padding[3] = {0, 0, 0};
+  std::int32_t RecordNumber = 0;
+};
+inline constexpr int kTrailerSize = static_cast<int>(sizeof(void*)) + 8;
+static_assert(sizeof(TIlvarBufferTrailer) == kTrailerSize);
+inline constexpr int kBookmarkSize = static_cast<int>(sizeof(TIlvarRecordHandle*));
+
+// Key-field lists and key values of one role. KeyDescriptors and KeyFields
+// name the same fields in the same order; KeyBuffer is a record data block of
+// the store's layout holding the key values.
+struct TIlvarKeySlot {
+  std::uint8_t* KeyBuffer = nullptr;
+  std::uint8_t SlotNumber = 0;
+  std::vector<TIlvarField*> KeyDescriptors;
+  std::vector<ds::TField*> KeyFields;
+  int KeyFieldCount = 0;
+};
+
+// The records a dataset shows, in display order: references to store
+// records. Kept as a gap buffer so that indexing stays O(1) while deleting or
+// inserting one record after another at the same place (deleting every record
+// in turn, placing new records in key order) costs O(1) each instead of
+// shifting the whole list.
+class TIlvarHandleList {
+ public:
+  int Count() const { return static_cast<int>(items_.size()) - (gap_end_ - gap_start_); }
+  bool Empty() const { return Count() == 0; }
+  TIlvarRecordHandle* operator[](int index) const {
+    return items_[static_cast<std::size_t>(index < gap_start_ ? index
+                                                              : index + gap_end_ - gap_start_)];
+  }
+  // Empties the list and keeps its room.
+  void Clear() {
+    gap_start_ = 0;
+    gap_end_ = static_cast<int>(items_.size());
+  }
+  // Empties the list and gives its room back.
+  void Release() {
+    std::vector<TIlvarRecordHandle*>().swap(items_);
+    gap_start_ = gap_end_ = 0;
+  }
+  void Reserve(int capacity) {
+    if (capacity <= static_cast<int>(items_.size())) return;
+    MoveGap(Count());
+    items_.resize(static_cast<std::size_t>(capacity));
+    gap_end_ = capacity;
+  }
+  void Add(TIlvarRecordHandle* handle) { Insert(Count(), handle); }
+  void Insert(int index, TIlvarRecordHandle* handle) {
+    if (gap_start_ == gap_end_) Reserve(std::max(16, static_cast<int>(items_.size()) * 2));
+    MoveGap(index);
+    items_[static_cast<std::size_t>(gap_start_++)] = handle;
+  }
+  void Delete(int index) {
+    MoveGap(index);
+    ++gap_end_;
+  }
+  void Move(int from, int to) {
+    TIlvarRecordHandle* handle = (*this)[from];
+    Delete(from);
+    Insert(to, handle);
+  }
+  // The first index from `start` on that holds `handle`, or -1.
+  int IndexOf(const TIlvarRecordHandle* handle, int start = 0) const {
+    const int count = Count();
+    for (int i = std::max(start, 0); i < count; ++i) {
+      if ((*this)[i] == handle) return i;
+    }
+    return -1;
+  }
+  // The entries as one contiguous array (the gap moves behind them).
+  TIlvarRecordHandle** Contiguous() {
+    MoveGap(Count());
+    return items_.data();
+  }
+
+ private:
+  void MoveGap(int position) {
+    TIlvarRecordHandle** items = items_.data();
+    if (position < gap_start_) {
+      const int moved = gap_start_ - position;
+      std::memmove(items + gap_end_ - moved, items + position, sizeof(*items) * moved);
+      gap_start_ -= moved;
+      gap_end_ -= moved;
+    } else if (position > gap_start_) {
+      const int moved = position - gap_start_;
+      std::memmove(items + gap_start_, items + gap_end_, sizeof(*items) * moved);
+      gap_start_ += moved;
+      gap_end_ += moved;
+    }
+  }
+
+  std::vector<TIlvarRecordHandle*> items_;
+  int gap_start_ = 0;
+  int gap_end_ = 0;
+};
+
+// The link through which a detail dataset follows its master's current
+// record. Its operations belong to the master-detail layer; a dataset
+// without a master source has no link.
+class TIlvarMasterLink : public ds::TDetailDataLink {
+ public:
+  explicit TIlvarMasterLink(TIlvarDataset* detail);
+  ~TIlvarMasterLink() override;
+
+  void SetFieldNames(const std::string& text);
+  ds::TDataSet* GetDetailDataSet() override;
+
+  TIlvarDataset* DetailDataset = nullptr;
+  std::string FieldNames;
+  std::vector<ds::TField*> MasterFieldList;
+  std::function<void()> OnMasterRecordChange;
+  std::function<void()> OnMasterInactive;
+
+ protected:
+  void ActiveChanged() override;
+  void CheckBrowseMode() override;
+  void LayoutChanged() override;
+  void RecordChanged(ds::TField* field) override;
+};
+
+// The engine's dataset: the framework's view of a table held whole in memory
+// by a record store. It holds no record data of its own, only VisibleRecords
+// (the store records it shows, in display order) and CurrentIndex (-1 before
+// the first, Count() after the last). Every framework record buffer holds a
+// private copy of one store record and a trailer pointing back to it.
+//
+// Abstract: a table component supplies where the store comes from
+// (OpenByLoadMode), where it is saved (SaveChanges) and how it is released
+// (ReleaseStore). The most derived class calls Destroy() in its destructor,
+// while its overrides still exist.
+//
+// Errors are database errors with the component's name in front.
+class TIlvarDataset : public ds::TDataSet {
+ public:
+  // Index numbers of the four key slots.
+  static constexpr int IndexKey = 0;
+  static constexpr int SearchKey = 1;
+  static constexpr int RangeStart = 2;
+  static constexpr int RangeEnd = 3;
+
+  TIlvarDataset();
+  ~TIlvarDataset() override;
+
+  // ---- Published properties
+  TIlvarDatabase* Database() const { return database_; }
+  // A different database closes the dataset first.
+  virtual void SetDatabase(TIlvarDatabase* database);
+  const std::string& IndexFieldNames() const { return index_field_names_; }
+  // Prepares the index slot again and rebuilds the visible records, keeping
+  // the current record. "There are calc or BLOB fields in list of key fields"
+  // (the new text is kept).
+  void SetIndexFieldNames(const std::string& names);
+  std::string MasterFields() const { return MasterLink ? MasterLink->FieldNames : std::string(); }
+  void SetMasterFields(const std::string& names);
+  ds::TDataSource* MasterSource() const { return MasterLink ? MasterLink->DataSource() : nullptr; }
+  void SetMasterSource(ds::TDataSource* source);
+  const std::string& Notes() const { return notes_; }
+  void SetNotes(const std::string& notes) { notes_ = notes; }
+  bool PartialOpen() const { return partial_open_; }
+  void SetPartialOpen(bool value) { partial_open_ = value; }
+  const std::string& RangeFieldNames() const { return range_field_names_; }
+  void SetRangeFieldNames(const std::string& names);
+  bool ReadOnly() const { return read_only_; }
+  // Finishes a pending edit first when the dataset is active.
+  void SetReadOnly(bool value);
+  TIlvarSaveOptions SaveOptions() const { return save_options_; }
+  void SetSaveOptions(TIlvarSaveOptions options) { save_options_ = options; }
+  TIlvarSortOptions SortOptions() const { return sort_options_; }
+  // Rebuilds the visible records when active, keeping the current record.
+  void SetSortOptions(TIlvarSortOptions options);
+  const std::string& UniqueFieldNames() const { return unique_field_names_; }
+  void SetUniqueFieldNames(const std::string& names) { unique_field_names_ = names; }
+  // "IlvarDB Engine v5.8"; assigning is accepted and changes nothing.
+  std::string Version() const;
+  void SetVersion(const std::string& text);
+
+  // Fires when the unsaved-change count goes from 0 to 1, when a cancel
+  // brings it back to 0, and on every revert or commit that runs.
+  TDataSetNotifyEvent OnNeedToSaveChange;
+  TCallbackEvent OnCallback;
+
+  // ---- Engine operations
+  virtual void SetAuxText(const std::string& text);
+  // Posts a pending edit, then saves the table (SaveChanges).
+  virtual void PostAndSave();
+  // Undo, or accept as the new baseline, every unsaved change; both run only
+  // when the dataset is active and has unsaved changes.
+  virtual void RevertChanges();
+  virtual void CommitChanges();
+  bool NeedToSave() const { return ChangeCount > 0; }
+  // "Cannot do this operation on closed dataset" without a loaded store.
+  void CheckOpen() const;
+  int CloneCount() const { return static_cast<int>(Clones.size()); }
+  void DoCallback(int percent);
+
+  // Loading, saving and clones (table layer).
+  void LoadFromStream(plat::TStream& stream, bool keep_stream);
+  void SaveToFile(const std::string& file_name);
+  void AttachClone(TIlvarTable* table);
+  void DetachClone(TIlvarTable* table);
+
+  // Ranges and key texts (search layer).
+  static std::string GetKeyText(ds::TDataSet& dataset, const std::string& field_names);
+  void SetRange(const std::string& start_text, const std::string& end_text);
+  void ApplyRange();
+  void CancelRange();
+
+  // The master link's two notifications (master-detail layer).
+  void MasterRecordChanged();
+  void MasterInactive();
+
+  // ---- Field access
+  // The buffer the current state reads and writes; false when it has none.
+  bool GetStateBuffer(ds::TRecordBuffer& buffer) const;
+  // Offset of the slot of a 1-based field number in the record data.
+  int FieldOffset(int field_no) const;
+  // Never raises: a missing store or buffer reads as no value.
+  bool GetFieldData(ds::TField* field, void* buffer) override;
+  bool GetFieldData(int field_no, void* buffer) override;
+  // "Table is not in edit or insert mode", "Cannot edit CalcFields",
+  // "Field '%s' is read only!"; an AutoInc field ignores the value.
+  void SetFieldData(ds::TField* field, const void* buffer) override;
+  std::unique_ptr<plat::TStream> CreateBlobStream(ds::TField* field,
+                                                  ds::TBlobStreamMode mode) override;
+
+  // ---- Framework operations
+  void SetRecNo(int value) override;
+  void SetFiltered(bool value) override;
+  bool BookmarkValid(const ds::TBookmark& bookmark) override;
+  int CompareBookmarks(const ds::TBookmark& b1, const ds::TBookmark& b2) override;
+  ds::TUpdateStatus UpdateStatus() override;
+  ds::TDataSource* GetDataSource() const override { return MasterSource(); }
+
+ protected:
+  // ---- Supplied by the table component
+  // Leaves a loaded Store (creating it on the first load) or raises.
+  virtual void OpenByLoadMode() = 0;
+  // Writes the table back when it has unsaved changes.
+  virtual void SaveChanges() = 0;
+  // Frees Store unless it is borrowed from another dataset.
+  virtual void ReleaseStore() = 0;
+
+  // The engine's destruction: close, then ReleaseStore. A close refused
+  // (clones still open) is shown, not raised.
+  void Destroy();
+
+  // ---- Framework hooks
+  ds::TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(ds::TRecordBuffer& buffer) override;
+  // "Number of records is equal to 0" for a bad position with do_check.
+  ds::TGetResult GetRecord(ds::TRecordBuffer buffer, ds::TGetMode mode, bool do_check) override;
+  void InternalFirst() override { CurrentIndex = -1; }
+  void InternalLast() override { CurrentIndex = VisibleRecords.Count(); }
+  void InternalSetToRecord(ds::TRecordBuffer buffer) override;
+  void InternalGotoBookmark(const std::uint8_t* bookmark) override;
+  void InternalInitRecord(ds::TRecordBuffer buffer) override;
+  void GetBookmarkData(ds::TRecordBuffer buffer, std::uint8_t* data) override;
+  void SetBookmarkData(ds::TRecordBuffer buffer, const std::uint8_t* data) override;
+  ds::TBookmarkFlag GetBookmarkFlag(ds::TRecordBuffer buffer) override;
+  void SetBookmarkFlag(ds::TRecordBuffer buffer, ds::TBookmarkFlag flag) override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalAddRecord(ds::TRecordBuffer buffer, bool append) override;
+  void InternalCancel() override;
+  void InternalOpen() override;
+  // "Cloned tables are not closed before source dataset is closed!"
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  bool IsCursorOpen() const override;
+  void InternalHandleException(const std::exception& error) override;
+  void ClearCalcFields(ds::TRecordBuffer buffer) override;
+  int GetRecordSize() const override { return RecordSize; }
+  int GetRecordCount() const override { return VisibleRecords.Count(); }
+  int GetRecNo() const override;
+  bool GetCanModify() const override;
+  // "Read-only record cannot be changed"; a record the store cannot back up
+  // aborts the edit silently.
+  void DoBeforeEdit() override;
+  // "You have read only access, you can not add records!"
+  void DoBeforeInsert() override;
+  // "Read-only record cannot be deleted"
+  void DoBeforeDelete() override;
+  void DoOnNewRecord() override;
+
+  // ---- Key order, sorting and filtering
+  // Clears the slot's values and rebuilds its field lists from the names of
+  // its role (field_names serves the search slot only).
+  TIlvarKeySlot& PrepareKeySlot(TIlvarKeySlot& slot, const std::string& field_names = {});
+  void CreateKeySlots();
+  void FreeKeySlots();
+  // Fills VisibleRecords from the store (range, filter, sort).
+  // reset_position false keeps the current record when it is still visible.
+  void RebuildVisibleRecords(bool reset_position);
+  // Moves the new last record to its key position when the sort options ask
+  // for it. True when the list is still in key order afterwards (the record
+  // was placed, or belongs at the end).
+  bool PlaceInsertedRecord();
+  bool RecordInRange(const TIlvarRecordHandle* handle) const;
+  void ApplyMasterRange();
+
+  // ---- Key values (search layer)
+  void TextToFieldValue(std::uint8_t* slot, const std::string& text, const TIlvarField& descriptor);
+  void SetKeyText(TIlvarKeySlot& slot, const std::string& text);
+  int FindKeyIndex(int start_index, bool use_binary_search);
+  bool CanSearchSorted(const std::string& field_names) const;
+  bool LocateRecord(const std::string& key_fields, const plat::TVariant& key_values,
+                    ds::TLocateOptions options, bool from_start);
+
+  // ---- Editing
+  // "Error saving new record: " / "Error saving record: " + the store's message.
+  void PostNewRecord(ds::TRecordBuffer buffer);
+  void PostChangedRecord(ds::TRecordBuffer buffer);
+
+  // ---- Buffers
+  TIlvarBufferTrailer Trailer(ds::TRecordBuffer buffer) const;
+  void SetTrailer(ds::TRecordBuffer buffer, const TIlvarBufferTrailer& trailer) const;
+  // Index in VisibleRecords of a record, trying the remembered position and
+  // its neighbours and the current index before searching; -1 when hidden.
+  int FindVisible(const TIlvarRecordHandle* handle, std::int32_t record_number) const;
+
+  // ---- State, in the engine's terms
+  std::uint16_t RecordSize = 0;
+  std::uint16_t RecordBufferSize = 0;
+  std::int32_t CurrentIndex = -1;
+  TIlvarHandleList VisibleRecords;
+  std::string AuxText;
+  bool OpenComplete = false;
+  bool RangeActive = false;
+  TIlvarRecordHandle* FilterRecord = nullptr;
+  std::vector<TIlvarTable*> Clones;
+  std::unique_ptr<TIlvarMasterLink> MasterLink;
+  std::int32_t OpenTime = 0;
+  std::int32_t LoadedSize = 0;
+  bool InKeyOrder = false;
+  plat::TStream* LoadStream = nullptr;  // not owned
+  std::array<std::unique_ptr<TIlvarKeySlot>, 4> KeySlots;
+  TIlvarKeySlot* ActiveKeySlot = nullptr;
+  std::int32_t ChangeCount = 0;
+  TIlvarCursor* Store = nullptr;  // owned unless borrowed (ReleaseStore decides)
+
+ private:
+  void RaiseChangeCount();
+  void LowerChangeCount();
+  // The database's lists of open and changed datasets.
+  void DatabaseRegisterOpen();
+  void DatabaseUnregisterOpen();
+  void DatabaseMarkChanged();
+  void DatabaseClearChanged();
+  // Store operations on a record known to be in VisibleRecords, without the
+  // store's search for the handle.
+  bool StorePostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle, bool visible,
+                       std::string& message);
+  bool StoreDeleteRecord(TIlvarRecordHandle* handle, bool visible, std::string& message);
+  void SetFloatDisplayFormats();
+
+  std::string notes_;
+  bool read_only_ = false;
+  std::string index_field_names_;
+  std::string range_field_names_;
+  std::string unique_field_names_;
+  bool partial_open_ = false;
+  TIlvarSortOptions sort_options_;
+  TIlvarSaveOptions save_options_;
+  TIlvarDatabase* database_ = nullptr;
+
+  // The record of the pending edit and whether it was unchanged when the
+  // edit began: a cancel reverts only such a record, so changes posted
+  // before the edit survive it.
+  TIlvarRecordHandle* edit_handle_ = nullptr;
+  bool edit_began_unchanged_ = false;
+};
+
+}  // namespace ilvar

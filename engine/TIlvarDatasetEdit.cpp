@@ -1,0 +1,213 @@
+#include <string>
+
+#include "engine/IlvarConst.h"
+#include "engine/IlvarDatasetConst.h"
+#include "engine/TIlvarCompare.h"
+#include "engine/TIlvarDataset.h"
+#include "platform/Errors.h"
+
+namespace ilvar {
+
+void TIlvarDataset::RaiseChangeCount() {
+  ++ChangeCount;
+  if (ChangeCount == 1 && OnNeedToSaveChange) OnNeedToSaveChange(*this);
+  DatabaseMarkChanged();
+}
+
+void TIlvarDataset::LowerChangeCount() {
+  --ChangeCount;
+  if (ChangeCount == 0) {
+    if (OnNeedToSaveChange) OnNeedToSaveChange(*this);
+    DatabaseClearChanged();
+  }
+}
+
+bool TIlvarDataset::GetCanModify() const { return ds::TDataSet::GetCanModify() && !read_only_; }
+
+void TIlvarDataset::SetReadOnly(bool value) {
+  if (Active()) CheckBrowseMode();
+  read_only_ = value;
+}
+
+void TIlvarDataset::DoBeforeEdit() {
+  if (read_only_) DatabaseError(kMsgReadOnlyEdit);
+  ds::TDataSet::DoBeforeEdit();
+  TIlvarRecordHandle* handle = Trailer(ActiveBuffer()).Handle;
+  const bool unchanged = handle != nullptr && handle->State == rsUnchanged;
+  if (!Store->BackupRecord(handle)) throw plat::EAbort();
+  edit_handle_ = handle;
+  edit_began_unchanged_ = unchanged;
+  RaiseChangeCount();
+}
+
+void TIlvarDataset::DoBeforeInsert() {
+  if (read_only_) DatabaseError(kMsgReadOnlyInsert);
+  ds::TDataSet::DoBeforeInsert();
+  RaiseChangeCount();
+}
+
+void TIlvarDataset::DoBeforeDelete() {
+  if (read_only_) DatabaseError(kMsgReadOnlyDelete);
+  ds::TDataSet::DoBeforeDelete();
+}
+
+bool TIlvarDataset::StorePostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle,
+                                    bool visible, std::string& message) {
+  // A visible record is known to be one of the store's, so the store's own
+  // search of its whole record list for the handle is not needed.
+  if (!visible) return Store->PostRecord(source, handle, message);
+  message.clear();
+  if (handle->State == rsDeleted || handle->State == rsPurged) {
+    message = kMsgRecordDeleted;
+    return false;
+  }
+  if (handle->State == rsUnchanged) handle->State = rsModified;
+  Store->CopyRecord(source, handle->Data);
+  Store->CalcStoredSize(handle);
+  return true;
+}
+
+bool TIlvarDataset::StoreDeleteRecord(TIlvarRecordHandle* handle, bool visible,
+                                      std::string& message) {
+  if (!visible) return Store->DeleteRecord(handle, message);
+  message.clear();
+  if (handle->State == rsDeleted || handle->State == rsPurged) {
+    message = kMsgRecordDeleted;
+    return false;
+  }
+  if (handle->State == rsInserted) {
+    handle->State = rsPurged;
+    Store->FreeRecord(handle->Backup);
+    Store->FreeRecord(handle->Data);
+  } else {
+    handle->State = rsDeleted;
+  }
+  return true;
+}
+
+void TIlvarDataset::PostChangedRecord(ds::TRecordBuffer buffer) {
+  const TIlvarBufferTrailer trailer = Trailer(buffer);
+  const bool visible =
+      trailer.Handle != nullptr && FindVisible(trailer.Handle, trailer.RecordNumber) >= 0;
+  std::string message;
+  if (!StorePostRecord(buffer, trailer.Handle, visible, message)) {
+    DatabaseError(kMsgErrorSavingRecord + message);
+  }
+}
+
+void TIlvarDataset::PostNewRecord(ds::TRecordBuffer buffer) {
+  std::string message;
+  if (!Store->PostRecord(buffer, nullptr, message)) {
+    DatabaseError(kMsgErrorSavingNewRecord + message);
+  }
+  TIlvarRecordHandle* handle = Store->HandleAt(Store->HandleCount() - 1);
+  VisibleRecords.Add(handle);
+  TIlvarBufferTrailer trailer;
+  trailer.Handle = handle;
+  trailer.BookmarkFlag = ds::bfCurrent;
+  trailer.RecordNumber = VisibleRecords.Count();
+  SetTrailer(buffer, trailer);
+  CurrentIndex = VisibleRecords.Count() - 1;
+}
+
+void TIlvarDataset::InternalPost() {
+  if (State() == ds::dsEdit) {
+    bool keys_changed = true;
+    TIlvarRecordHandle* handle = Trailer(ActiveBuffer()).Handle;
+    const TIlvarKeySlot* index_slot = KeySlots[IndexKey].get();
+    if (!index_field_names_.empty() && handle != nullptr && handle->Backup != nullptr &&
+        index_slot != nullptr) {
+      keys_changed = CompareRecordKeys(ActiveBuffer(), handle->Backup, index_slot->KeyDescriptors,
+                                       index_slot->KeyFieldCount) != 0;
+    }
+    PostChangedRecord(ActiveBuffer());
+    InKeyOrder = InKeyOrder && !keys_changed;
+    edit_handle_ = nullptr;
+  } else if (State() == ds::dsInsert) {
+    PostNewRecord(ActiveBuffer());
+    if (!PlaceInsertedRecord()) InKeyOrder = false;
+  }
+}
+
+void TIlvarDataset::InternalAddRecord(ds::TRecordBuffer buffer, bool append) {
+  if (append) InternalLast();
+  PostNewRecord(buffer);
+  InKeyOrder = false;
+}
+
+void TIlvarDataset::InternalDelete() {
+  const TIlvarBufferTrailer trailer = Trailer(ActiveBuffer());
+  const int index =
+      trailer.Handle == nullptr ? -1 : FindVisible(trailer.Handle, trailer.RecordNumber);
+  std::string message;
+  if (!StoreDeleteRecord(trailer.Handle, index >= 0, message)) {
+    DatabaseError(kMsgErrorDeletingRecord + message);
+  }
+  // The entry of the deleted record goes, wherever the cursor stood; the
+  // record after it becomes current.
+  if (index >= 0) {
+    VisibleRecords.Delete(index);
+    CurrentIndex = index;
+  }
+  RaiseChangeCount();
+}
+
+void TIlvarDataset::InternalCancel() {
+  if (State() == ds::dsEdit) {
+    TIlvarRecordHandle* handle = Trailer(ActiveBuffer()).Handle;
+    // The edit itself lived in the buffer only. A record that was unchanged
+    // when it began gets its backup dropped again; a record already modified
+    // or inserted keeps its values, its state and the backup of its first
+    // edit, so a cancel undoes this edit alone.
+    if (handle != nullptr && (handle != edit_handle_ || edit_began_unchanged_)) {
+      Store->RevertRecord(handle);
+    }
+    edit_handle_ = nullptr;
+  }
+  LowerChangeCount();
+}
+
+ds::TUpdateStatus TIlvarDataset::UpdateStatus() {
+  CheckActive();
+  if (State() == ds::dsInternalCalc) return ds::usUnmodified;
+  const ds::TRecordBuffer buffer = State() == ds::dsCalcFields ? CalcBuffer() : ActiveBuffer();
+  if (buffer == nullptr) return ds::usUnmodified;
+  const TIlvarRecordHandle* handle = Trailer(buffer).Handle;
+  if (handle == nullptr) return ds::usUnmodified;
+  switch (handle->State) {
+    case rsModified:
+      return ds::usModified;
+    case rsInserted:
+      return ds::usInserted;
+    case rsDeleted:
+      return ds::usDeleted;
+    default:
+      return ds::usUnmodified;
+  }
+}
+
+void TIlvarDataset::PostAndSave() {
+  if (ds::IsEditMode(State())) Post();
+  SaveChanges();
+}
+
+void TIlvarDataset::RevertChanges() {
+  if (!Active() || !NeedToSave()) return;
+  if (ds::IsEditMode(State())) Cancel();
+  Store->RevertAll();
+  RebuildVisibleRecords(false);
+  ChangeCount = 0;
+  DatabaseClearChanged();
+  if (OnNeedToSaveChange) OnNeedToSaveChange(*this);
+}
+
+void TIlvarDataset::CommitChanges() {
+  if (!Active() || !NeedToSave()) return;
+  Store->CommitAll();
+  RebuildVisibleRecords(false);
+  ChangeCount = 0;
+  DatabaseClearChanged();
+  if (OnNeedToSaveChange) OnNeedToSaveChange(*this);
+}
+
+}  // namespace ilvar

@@ -1,0 +1,202 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "dataset/TField.h"
+#include "engine/IlvarDatasetConst.h"
+#include "engine/TIlvarCompare.h"
+#include "engine/TIlvarDataset.h"
+
+namespace ilvar {
+
+TIlvarKeySlot& TIlvarDataset::PrepareKeySlot(TIlvarKeySlot& slot, const std::string& field_names) {
+  if (IsCursorOpen()) Store->FreeRecordValues(slot.KeyBuffer);
+  std::memset(slot.KeyBuffer, 0, RecordSize);
+  const std::string* names = &field_names;
+  if (slot.SlotNumber == IndexKey) {
+    names = &index_field_names_;
+  } else if (slot.SlotNumber == RangeStart || slot.SlotNumber == RangeEnd) {
+    names = &range_field_names_;
+  }
+  slot.KeyFields.clear();
+  slot.KeyDescriptors.clear();
+  slot.KeyFieldCount = 0;
+  if (!names->empty() && IsCursorOpen()) {
+    slot.KeyFields = GetFieldList(*names);
+    GetKeyDescriptors(*Store, slot.KeyDescriptors, *names);
+  }
+  if (slot.KeyFields.size() != slot.KeyDescriptors.size()) DatabaseError(kMsgBadKeyFields);
+  for (std::size_t i = 0; i < slot.KeyFields.size(); ++i) {
+    // A calculated field with a store field's name would pass the count test.
+    if (slot.KeyFields[i]->Calculated()) DatabaseError(kMsgBadKeyFields);
+    slot.KeyDescriptors[i]->Alignment = slot.KeyFields[i]->Alignment();
+  }
+  slot.KeyFieldCount = static_cast<int>(slot.KeyDescriptors.size());
+  return slot;
+}
+
+void TIlvarDataset::CreateKeySlots() {
+  try {
+    for (int i = 0; i < static_cast<int>(KeySlots.size()); ++i) {
+      auto slot = std::make_unique<TIlvarKeySlot>();
+      slot->SlotNumber = static_cast<std::uint8_t>(i);
+      slot->KeyBuffer =
+          Store != nullptr ? Store->AllocRecord() : static_cast<std::uint8_t*>(std::calloc(1, 1));
+      KeySlots[static_cast<std::size_t>(i)] = std::move(slot);
+      PrepareKeySlot(*KeySlots[static_cast<std::size_t>(i)]);
+    }
+  } catch (...) {
+    FreeKeySlots();
+    throw;
+  }
+  RangeActive = false;
+}
+
+void TIlvarDataset::FreeKeySlots() {
+  for (auto& slot : KeySlots) {
+    if (!slot) continue;
+    if (Store != nullptr) {
+      Store->FreeRecord(slot->KeyBuffer);
+    } else {
+      std::free(slot->KeyBuffer);
+    }
+    slot.reset();
+  }
+  ActiveKeySlot = nullptr;
+}
+
+void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
+  TIlvarRecordHandle* remembered = nullptr;
+  const bool open_complete = OpenComplete;
+  if (open_complete) {
+    CheckBrowseMode();
+    if (!VisibleRecords.Empty()) {
+      const int index = GetRecNo() - 1;
+      if (index >= 0 && index < VisibleRecords.Count()) remembered = VisibleRecords[index];
+    }
+    DisableControls();
+    DoBeforeScroll();
+  }
+  try {
+    VisibleRecords.Clear();
+    VisibleRecords.Reserve(Store->HandleCount());
+    const ds::TDataSetState previous = SetTempState(ds::dsFilter);
+    try {
+      const bool filtering = Filtered() && static_cast<bool>(OnFilterRecord);
+      for (int i = 0; i < Store->HandleCount(); ++i) {
+        TIlvarRecordHandle* handle = Store->HandleAt(i);
+        if (handle->State == rsDeleted || handle->State == rsPurged) continue;
+        if (RangeActive && !RecordInRange(handle)) continue;
+        if (filtering) {
+          FilterRecord = handle;
+          bool accept = true;
+          OnFilterRecord(*this, accept);
+          if (!accept) continue;
+        }
+        VisibleRecords.Add(handle);
+      }
+    } catch (...) {
+      FilterRecord = nullptr;
+      RestoreState(previous);
+      throw;
+    }
+    FilterRecord = nullptr;
+    RestoreState(previous);
+  } catch (...) {
+    CurrentIndex = -1;
+    if (open_complete) EnableControls();
+    throw;
+  }
+  const TIlvarKeySlot* index_slot = KeySlots[IndexKey].get();
+  if (index_slot != nullptr && !index_slot->KeyDescriptors.empty()) {
+    TIlvarSortContext context;
+    context.KeyFields = index_slot->KeyDescriptors;
+    context.CaseInsensitive = sort_options_.Contains(vsoCaseInsensitive);
+    context.Descending = sort_options_.Contains(vsoDescendSort);
+    TIlvarRecordHandle** items = VisibleRecords.Contiguous();
+    // A stable merge sort stays within bounds even where the comparison is
+    // not a strict order (a NaN equals every value).
+    std::stable_sort(items, items + VisibleRecords.Count(),
+                     [&context](const TIlvarRecordHandle* a, const TIlvarRecordHandle* b) {
+                       return CompareForSort(*a, *b, context) < 0;
+                     });
+    InKeyOrder = true;
+  }
+  CurrentIndex = -1;
+  if (open_complete) {
+    CursorPosChanged();
+    if (!VisibleRecords.Empty() && remembered != nullptr && !reset_position) {
+      CurrentIndex = VisibleRecords.IndexOf(remembered);
+    }
+    Resync({});
+    DoAfterScroll();
+    EnableControls();
+  }
+}
+
+bool TIlvarDataset::PlaceInsertedRecord() {
+  if (index_field_names_.empty() || !InKeyOrder || !sort_options_.Contains(vsoInsertInOrder)) {
+    return false;
+  }
+  std::vector<TIlvarField*> descriptors;
+  GetKeyDescriptors(*Store, descriptors, index_field_names_);
+  const int last = VisibleRecords.Count() - 1;
+  const TIlvarRecordHandle* inserted = VisibleRecords[last];
+  const bool descending = sort_options_.Contains(vsoDescendSort);
+  int lo = 0;
+  int hi = last - 1;
+  int pos = -1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int rc = CompareRecordKeys(VisibleRecords[mid]->Data, inserted->Data, descriptors, -1);
+    if (descending ? rc > 0 : rc < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      pos = mid;
+    }
+  }
+  if (pos >= 0) {
+    VisibleRecords.Move(last, pos);
+    CurrentIndex = pos;
+  }
+  return true;
+}
+
+bool TIlvarDataset::RecordInRange(const TIlvarRecordHandle* handle) const {
+  const TIlvarKeySlot* start = KeySlots[RangeStart].get();
+  const TIlvarKeySlot* end = KeySlots[RangeEnd].get();
+  if (start == nullptr || end == nullptr) return true;
+  const int s = CompareRecordKeys(handle->Data, start->KeyBuffer, start->KeyDescriptors,
+                                  start->KeyFieldCount);
+  const int e =
+      CompareRecordKeys(handle->Data, end->KeyBuffer, end->KeyDescriptors, end->KeyFieldCount);
+  return s >= 0 && e <= 0;
+}
+
+void TIlvarDataset::SetIndexFieldNames(const std::string& names) {
+  if (names == index_field_names_) return;
+  index_field_names_ = names;
+  if (Active()) {
+    PrepareKeySlot(*KeySlots[IndexKey]);
+    RebuildVisibleRecords(false);
+  }
+}
+
+void TIlvarDataset::SetSortOptions(TIlvarSortOptions options) {
+  sort_options_ = options;
+  if (Active()) RebuildVisibleRecords(false);
+}
+
+void TIlvarDataset::SetFiltered(bool value) {
+  if (Active()) {
+    CheckBrowseMode();
+    ds::TDataSet::SetFiltered(value);
+    RebuildVisibleRecords(false);
+    First();
+  } else {
+    ds::TDataSet::SetFiltered(value);
+  }
+}
+
+}  // namespace ilvar
