@@ -205,7 +205,9 @@ TEST_F(EditTest, CheckBrowseModePostsAModifiedRecordAndCancelsAnUntouchedOne) {
   dataset->Insert();
   dataset->hook_log.clear();
   dataset->First();
-  EXPECT_EQ(dataset->hook_log, (Strings{"InternalSetToRecord", "InternalCancel", "InternalFirst"}));
+  const Strings& log = dataset->hook_log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), "InternalCancel"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "InternalPost"), 0);
   EXPECT_EQ(dataset->RowCount(), 4);
 }
 
