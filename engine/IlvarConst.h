@@ -16,7 +16,8 @@ inline constexpr const char* kMsgDescriptionDamaged =
 inline constexpr const char* kMsgFieldWrongLength = "Field '%s' has wrong length %d in record %d";
 inline constexpr const char* kMsgStringWrongLength =
     "String field '%s' has wrong length %d in record %d";
-inline constexpr const char* kMsgBlobWrongLength = "BLOB field '%s' has wrong length %d in record %d";
+inline constexpr const char* kMsgBlobWrongLength =
+    "BLOB field '%s' has wrong length %d in record %d";
 inline constexpr const char* kMsgUnexpectedEnd = "Unexpected end of buffer";
 inline constexpr const char* kMsgRecordCountMismatch =
     "Number of records read (%d) does not match declared record count (%d)";

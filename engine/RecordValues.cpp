@@ -65,24 +65,39 @@ void CopyBlobValue(const void* source_slot, void* target_slot) {
 
 char TypeCodeOf(TIlvarFieldType type, int size) {
   switch (type) {
-    case TIlvarFieldType::SmallInt: return 'l';
-    case TIlvarFieldType::Integer: return 'i';
-    case TIlvarFieldType::Int64: return 'e';
-    case TIlvarFieldType::Boolean: return 'b';
-    case TIlvarFieldType::Double: return 'f';
-    case TIlvarFieldType::Currency: return 'c';
-    case TIlvarFieldType::Date: return 'd';
-    case TIlvarFieldType::Time: return 'v';
-    case TIlvarFieldType::DateTime: return 't';
-    case TIlvarFieldType::AutoInc: return 'a';
+    case TIlvarFieldType::SmallInt:
+      return 'l';
+    case TIlvarFieldType::Integer:
+      return 'i';
+    case TIlvarFieldType::Int64:
+      return 'e';
+    case TIlvarFieldType::Boolean:
+      return 'b';
+    case TIlvarFieldType::Double:
+      return 'f';
+    case TIlvarFieldType::Currency:
+      return 'c';
+    case TIlvarFieldType::Date:
+      return 'd';
+    case TIlvarFieldType::Time:
+      return 'v';
+    case TIlvarFieldType::DateTime:
+      return 't';
+    case TIlvarFieldType::AutoInc:
+      return 'a';
     case TIlvarFieldType::SmallStr:
       return static_cast<char>(size < 10 ? '0' + size : size + 55);
-    case TIlvarFieldType::BLOB: return 'o';
-    case TIlvarFieldType::Memo: return 'm';
-    case TIlvarFieldType::FmtMemo: return 'r';
-    case TIlvarFieldType::Graphic: return 'g';
+    case TIlvarFieldType::BLOB:
+      return 'o';
+    case TIlvarFieldType::Memo:
+      return 'm';
+    case TIlvarFieldType::FmtMemo:
+      return 'r';
+    case TIlvarFieldType::Graphic:
+      return 'g';
     case TIlvarFieldType::String:
-    case TIlvarFieldType::Unknown: return 's';
+    case TIlvarFieldType::Unknown:
+      return 's';
   }
   return 's';
 }
@@ -114,23 +129,30 @@ std::string NextTabItem(const std::string& text, int& pos) {
 
 int SlotWidth(TIlvarFieldType type, int size) {
   switch (type) {
-    case TIlvarFieldType::Unknown: return 0;
+    case TIlvarFieldType::Unknown:
+      return 0;
     case TIlvarFieldType::SmallInt:
-    case TIlvarFieldType::Boolean: return 2;
+    case TIlvarFieldType::Boolean:
+      return 2;
     case TIlvarFieldType::Integer:
     case TIlvarFieldType::Date:
     case TIlvarFieldType::Time:
-    case TIlvarFieldType::AutoInc: return 4;
+    case TIlvarFieldType::AutoInc:
+      return 4;
     case TIlvarFieldType::Int64:
     case TIlvarFieldType::Double:
     case TIlvarFieldType::Currency:
-    case TIlvarFieldType::DateTime: return 8;
-    case TIlvarFieldType::SmallStr: return size + 1;
-    case TIlvarFieldType::String: return kStringSlotSize;
+    case TIlvarFieldType::DateTime:
+      return 8;
+    case TIlvarFieldType::SmallStr:
+      return size + 1;
+    case TIlvarFieldType::String:
+      return kStringSlotSize;
     case TIlvarFieldType::BLOB:
     case TIlvarFieldType::Memo:
     case TIlvarFieldType::FmtMemo:
-    case TIlvarFieldType::Graphic: return kBlobSlotSize;
+    case TIlvarFieldType::Graphic:
+      return kBlobSlotSize;
   }
   return 0;
 }
@@ -142,8 +164,10 @@ std::uint8_t AlignmentOf(TIlvarFieldType type) {
     case TIlvarFieldType::Int64:
     case TIlvarFieldType::Double:
     case TIlvarFieldType::Currency:
-    case TIlvarFieldType::AutoInc: return kAlignRight;
-    default: return kAlignLeft;
+    case TIlvarFieldType::AutoInc:
+      return kAlignRight;
+    default:
+      return kAlignLeft;
   }
 }
 

@@ -54,9 +54,9 @@ std::uint8_t AlignmentOf(TIlvarFieldType type);
 // whole slot.
 inline int SmallStrLength(const void* slot, int data_size) {
   const void* zero = std::memchr(slot, 0, static_cast<std::size_t>(data_size));
-  return zero == nullptr ? data_size
-                         : static_cast<int>(static_cast<const char*>(zero) -
-                                            static_cast<const char*>(slot));
+  return zero == nullptr
+             ? data_size
+             : static_cast<int>(static_cast<const char*>(zero) - static_cast<const char*>(slot));
 }
 
 // Unaligned access to slot contents.

@@ -48,12 +48,15 @@ int CompareTexts(const char* text_a, const char* text_b, bool case_insensitive) 
 int CompareFieldValues(const void* value_a, const void* value_b, const TIlvarField& field,
                        bool case_insensitive) {
   switch (field.FieldType) {
-    case TIlvarFieldType::SmallInt: return CompareNumbers<std::int16_t>(value_a, value_b);
+    case TIlvarFieldType::SmallInt:
+      return CompareNumbers<std::int16_t>(value_a, value_b);
     case TIlvarFieldType::Integer:
     case TIlvarFieldType::Date:
     case TIlvarFieldType::Time:
-    case TIlvarFieldType::AutoInc: return CompareNumbers<std::int32_t>(value_a, value_b);
-    case TIlvarFieldType::Int64: return CompareNumbers<std::int64_t>(value_a, value_b);
+    case TIlvarFieldType::AutoInc:
+      return CompareNumbers<std::int32_t>(value_a, value_b);
+    case TIlvarFieldType::Int64:
+      return CompareNumbers<std::int64_t>(value_a, value_b);
     case TIlvarFieldType::Boolean: {
       const bool a = LoadSlot<std::int16_t>(value_a) != 0;
       const bool b = LoadSlot<std::int16_t>(value_b) != 0;
@@ -62,7 +65,8 @@ int CompareFieldValues(const void* value_a, const void* value_b, const TIlvarFie
     }
     case TIlvarFieldType::Double:
     case TIlvarFieldType::Currency:
-    case TIlvarFieldType::DateTime: return CompareNumbers<double>(value_a, value_b);
+    case TIlvarFieldType::DateTime:
+      return CompareNumbers<double>(value_a, value_b);
     case TIlvarFieldType::SmallStr: {
       const std::string_view a(static_cast<const char*>(value_a),
                                static_cast<std::size_t>(SmallStrLength(value_a, field.DataSize)));
@@ -86,7 +90,8 @@ int CompareFieldValues(const void* value_a, const void* value_b, const TIlvarFie
     case TIlvarFieldType::BLOB:
     case TIlvarFieldType::Memo:
     case TIlvarFieldType::FmtMemo:
-    case TIlvarFieldType::Graphic: return 0;
+    case TIlvarFieldType::Graphic:
+      return 0;
   }
   return 0;
 }

@@ -178,10 +178,15 @@ void TIlvarCursor::RevertAll() {
   for (TIlvarRecordHandle* handle : records_) {
     switch (handle->State) {
       case rsModified:
-      case rsDeleted: RevertRecord(handle); break;
-      case rsInserted: Purge(handle); break;
+      case rsDeleted:
+        RevertRecord(handle);
+        break;
+      case rsInserted:
+        Purge(handle);
+        break;
       case rsUnchanged:
-      case rsPurged: break;
+      case rsPurged:
+        break;
     }
   }
 }
@@ -189,8 +194,11 @@ void TIlvarCursor::RevertAll() {
 void TIlvarCursor::CommitAll() {
   for (TIlvarRecordHandle* handle : records_) {
     switch (handle->State) {
-      case rsDeleted: Purge(handle); break;
-      case rsPurged: break;
+      case rsDeleted:
+        Purge(handle);
+        break;
+      case rsPurged:
+        break;
       default:
         handle->State = rsUnchanged;
         FreeRecord(handle->Backup);
@@ -234,8 +242,7 @@ int ProgressPercent(std::int64_t count, std::int64_t total) {
   return static_cast<int>(percent);
 }
 
-void TIlvarCursor::ReportProgress(std::int64_t count, std::int64_t total,
-                                  int& last_percent) const {
+void TIlvarCursor::ReportProgress(std::int64_t count, std::int64_t total, int& last_percent) const {
   if (!OnProgress) return;
   const int percent = ProgressPercent(count, total);
   if (percent == last_percent) return;

@@ -19,6 +19,7 @@ class TMemoryStream;
 namespace ilvar {
 
 class TIlvarBufferReader;
+class TIlvarImage;
 
 // One stored record: its values, the values before its first edit since the
 // load or last commit, and its change state. Handles live until the store is
@@ -90,9 +91,11 @@ class TIlvarCursor {
   // the (emptied) store. On failure the store is left empty; with
   // PartialOpen a damaged buffer may load partly and succeed with a message.
   bool LoadFromStream(plat::TStream& stream, std::string& message);
-  // Writes the whole table buffer at the stream's position and returns its
-  // TotalLength; -1 with a message, writing nothing, when a value is too long
-  // for the file.
+  // Writes the whole table buffer at the stream's position, leaves the
+  // position after it and returns its TotalLength. -1 with a message when a
+  // value is too long for the file (nothing is written), or when the table
+  // passes 2 GB (the stream keeps its size, its bytes after the position are
+  // then overwritten).
   std::int32_t WriteToStream(plat::TMemoryStream& stream, std::string& message);
   // Builds the description text from the descriptors.
   void BuildDescription();
@@ -131,7 +134,7 @@ class TIlvarCursor {
   bool ReadRecord(TIlvarBufferReader& reader, std::string& message);
   bool LoadBuffer(TIlvarBufferReader& reader, std::string& message);
   bool CheckWritable(std::string& message) const;
-  void AppendImage(std::vector<std::uint8_t>& out);
+  void AppendImage(TIlvarImage& out);
   std::int64_t FindHandle(const TIlvarRecordHandle* handle) const;
   void Purge(TIlvarRecordHandle* handle);
   void GrowRecords();
@@ -150,7 +153,6 @@ class TIlvarCursor {
   std::int32_t record_size_ = 0;
   bool partial_open_ = false;
   std::string file_notes_;
-
 };
 
 // Appends to `list` the descriptors named in the ';'-separated

@@ -20,22 +20,53 @@ namespace {
 // Type letters of the description other than the SmallStr size letters.
 bool FixedTypeOfLetter(char letter, TIlvarFieldType& type) {
   switch (letter) {
-    case 'a': type = TIlvarFieldType::AutoInc; return true;
-    case 'b': type = TIlvarFieldType::Boolean; return true;
-    case 'c': type = TIlvarFieldType::Currency; return true;
-    case 'd': type = TIlvarFieldType::Date; return true;
-    case 'e': type = TIlvarFieldType::Int64; return true;
-    case 'f': type = TIlvarFieldType::Double; return true;
-    case 'g': type = TIlvarFieldType::Graphic; return true;
-    case 'i': type = TIlvarFieldType::Integer; return true;
-    case 'l': type = TIlvarFieldType::SmallInt; return true;
-    case 'm': type = TIlvarFieldType::Memo; return true;
-    case 'o': type = TIlvarFieldType::BLOB; return true;
-    case 'r': type = TIlvarFieldType::FmtMemo; return true;
-    case 's': type = TIlvarFieldType::String; return true;
-    case 't': type = TIlvarFieldType::DateTime; return true;
-    case 'v': type = TIlvarFieldType::Time; return true;
-    default: return false;
+    case 'a':
+      type = TIlvarFieldType::AutoInc;
+      return true;
+    case 'b':
+      type = TIlvarFieldType::Boolean;
+      return true;
+    case 'c':
+      type = TIlvarFieldType::Currency;
+      return true;
+    case 'd':
+      type = TIlvarFieldType::Date;
+      return true;
+    case 'e':
+      type = TIlvarFieldType::Int64;
+      return true;
+    case 'f':
+      type = TIlvarFieldType::Double;
+      return true;
+    case 'g':
+      type = TIlvarFieldType::Graphic;
+      return true;
+    case 'i':
+      type = TIlvarFieldType::Integer;
+      return true;
+    case 'l':
+      type = TIlvarFieldType::SmallInt;
+      return true;
+    case 'm':
+      type = TIlvarFieldType::Memo;
+      return true;
+    case 'o':
+      type = TIlvarFieldType::BLOB;
+      return true;
+    case 'r':
+      type = TIlvarFieldType::FmtMemo;
+      return true;
+    case 's':
+      type = TIlvarFieldType::String;
+      return true;
+    case 't':
+      type = TIlvarFieldType::DateTime;
+      return true;
+    case 'v':
+      type = TIlvarFieldType::Time;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -62,12 +93,11 @@ struct TBlockGuard {
 
 }  // namespace
 
-bool TIlvarCursor::ParseEntry(std::string_view entry, TIlvarField& field,
-                              TParseResult& result) {
+bool TIlvarCursor::ParseEntry(std::string_view entry, TIlvarField& field, TParseResult& result) {
   result = TParseResult::Damaged;
   const std::size_t space = entry.find(' ');
-  const std::string_view head = space == std::string_view::npos ? std::string_view()
-                                                                 : entry.substr(0, space);
+  const std::string_view head =
+      space == std::string_view::npos ? std::string_view() : entry.substr(0, space);
   const std::size_t letter_at = space == std::string_view::npos ? 0 : space + 1;
   if (letter_at >= entry.size()) return false;
   const char letter = entry[letter_at];
@@ -127,14 +157,15 @@ TIlvarCursor::TParseResult TIlvarCursor::ParseDescription(std::string& message) 
   record_size_ = 0;
   const std::string_view text = description_text_;
   // Every entry takes at least two bytes, so the text bounds the reserve.
-  fields_.reserve(std::min<std::size_t>(static_cast<std::size_t>(declared_field_count_),
-                                        text.size() / 2 + 1));
+  fields_.reserve(
+      std::min<std::size_t>(static_cast<std::size_t>(declared_field_count_), text.size() / 2 + 1));
   std::size_t position = 0;
   for (std::int32_t i = 0; i < declared_field_count_; ++i) {
     // Fewer entries than declared fields: records would be read against
     // descriptors that do not exist.
-    const std::size_t separator =
-        position >= text.size() ? std::string_view::npos : text.find(file::kEntrySeparator, position);
+    const std::size_t separator = position >= text.size()
+                                      ? std::string_view::npos
+                                      : text.find(file::kEntrySeparator, position);
     if (separator == std::string_view::npos || separator == position) {
       message = kMsgDescriptionDamaged;
       return TParseResult::Damaged;
@@ -198,9 +229,12 @@ bool TIlvarCursor::ReadHeader(TIlvarBufferReader& reader, std::string& message,
   reader.Skip(static_cast<std::size_t>(description_length));
   declared_field_count_ = field_count;
   switch (ParseDescription(message)) {
-    case TParseResult::Ok: break;
-    case TParseResult::Damaged: return false;
-    case TParseResult::Unreadable: return unreadable();
+    case TParseResult::Ok:
+      break;
+    case TParseResult::Damaged:
+      return false;
+    case TParseResult::Unreadable:
+      return unreadable();
   }
   record_count = records;
   header_read = true;
@@ -302,8 +336,7 @@ bool TIlvarCursor::LoadBuffer(TIlvarBufferReader& reader, std::string& message) 
       return finish();
     }
     const char* notes = reinterpret_cast<const char*>(reader.Here());
-    const std::size_t length =
-        std::find(notes, notes + notes_length, '\0') - notes;
+    const std::size_t length = std::find(notes, notes + notes_length, '\0') - notes;
     file_notes_.assign(notes, length);
     reader.Skip(static_cast<std::size_t>(notes_length));
   }

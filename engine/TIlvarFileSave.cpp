@@ -9,6 +9,7 @@
 #include "engine/IlvarFormat.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarCursor.h"
+#include "engine/TIlvarImage.h"
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 
@@ -47,21 +48,19 @@ bool TIlvarCursor::SaveToFile(const std::string& file_name, TIlvarSaveOptions op
   if (options.Contains(savAutoBackup) && plat::FileExists(file_name)) {
     // A backup that cannot be made does not stop the save.
     std::string ignored;
-    plat::CopyFileOver(file_name, plat::ChangeFileExt(file_name, file::kBackupExtension),
-                       ignored);
+    plat::CopyFileOver(file_name, plat::ChangeFileExt(file_name, file::kBackupExtension), ignored);
   }
   if (options.Contains(savSortOnIndex)) SortRecords(key_field_names, case_insensitive);
   if (!CheckWritable(message)) return false;
-  std::vector<std::uint8_t> image;
-  image.reserve(static_cast<std::size_t>(EstimateSize()));
+  TIlvarImage image(static_cast<std::size_t>(EstimateSize()));
   AppendImage(image);
-  if (image.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.size()));
+  if (image.Size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.Size()));
     return false;
   }
   // The whole image is built before the file is touched, and it replaces the
   // old file whole or not at all.
-  return plat::WriteFileAtomically(file_name, image.data(), image.size(), message);
+  return plat::WriteFileAtomically(file_name, image.Data(), image.Size(), message);
 }
 
 }  // namespace ilvar

@@ -8,6 +8,7 @@
 #include "engine/IlvarFormat.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCursor.h"
+#include "engine/TIlvarImage.h"
 #include "platform/Errors.h"
 #include "platform/Stream.h"
 
@@ -15,19 +16,16 @@ namespace ilvar {
 
 namespace {
 
-void Put(std::vector<std::uint8_t>& out, const void* bytes, std::size_t count) {
-  const auto* p = static_cast<const std::uint8_t*>(bytes);
-  out.insert(out.end(), p, p + count);
+void Put(TIlvarImage& out, const void* bytes, std::size_t count) { out.Append(bytes, count); }
+
+template <typename T>
+void PutValue(TIlvarImage& out, T value) {
+  out.Append(&value, sizeof(T));
 }
 
 template <typename T>
-void PutValue(std::vector<std::uint8_t>& out, T value) {
-  Put(out, &value, sizeof(T));
-}
-
-template <typename T>
-void PatchValue(std::vector<std::uint8_t>& out, std::size_t at, T value) {
-  std::memcpy(out.data() + at, &value, sizeof(T));
+void PatchValue(TIlvarImage& out, std::size_t at, T value) {
+  std::memcpy(out.Data() + at, &value, sizeof(T));
 }
 
 bool IsLive(const TIlvarRecordHandle* handle) {
@@ -40,7 +38,8 @@ int TIlvarCursor::WrittenLength(const TIlvarField& field, const std::uint8_t* sl
                                 std::int32_t& heap_count) {
   heap_count = 0;
   switch (field.FieldType) {
-    case TIlvarFieldType::Unknown: return 0;
+    case TIlvarFieldType::Unknown:
+      return 0;
     case TIlvarFieldType::SmallInt:
     case TIlvarFieldType::Boolean:
     case TIlvarFieldType::Integer:
@@ -56,7 +55,8 @@ int TIlvarCursor::WrittenLength(const TIlvarField& field, const std::uint8_t* sl
       const double value = LoadSlot<double>(slot);
       return value == 0.0 || value != value ? 0 : 8;
     }
-    case TIlvarFieldType::SmallStr: return SmallStrLength(slot, field.DataSize);
+    case TIlvarFieldType::SmallStr:
+      return SmallStrLength(slot, field.DataSize);
     case TIlvarFieldType::String: {
       heap_count = TextLength(SlotPointer(slot));
       return heap_count > 0 ? file::kHeapLengthByte : 0;
@@ -82,8 +82,8 @@ void TIlvarCursor::CalcStoredSize(TIlvarRecordHandle* handle) const {
     size += WrittenLength(*field, handle->Data + field->Offset, heap_count);
     size += heap_count;
   }
-  handle->StoredSize =
-      static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+  handle->StoredSize = static_cast<std::int32_t>(
+      std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int64_t TIlvarCursor::EstimateSize() const {
@@ -146,11 +146,11 @@ bool TIlvarCursor::CheckWritable(std::string& message) const {
   return true;
 }
 
-void TIlvarCursor::AppendImage(std::vector<std::uint8_t>& out) {
-  const std::size_t start = out.size();
+void TIlvarCursor::AppendImage(TIlvarImage& out) {
+  const std::size_t start = out.Size();
   const std::size_t field_count = fields_.size();
   PutValue<std::int32_t>(out, 0);
-  out.push_back(static_cast<std::uint8_t>(file::kKindTable));
+  PutValue<char>(out, file::kKindTable);
   PutValue<std::int32_t>(out, 0);
   PutValue<std::int32_t>(out, static_cast<std::int32_t>(field_count));
   BuildDescription();
@@ -174,7 +174,7 @@ void TIlvarCursor::AppendImage(std::vector<std::uint8_t>& out) {
                                 count) == static_cast<std::uint8_t>(file::kNotesMark);
   }
   if (notes_block) {
-    out.push_back(static_cast<std::uint8_t>(file::kNotesMark));
+    PutValue<char>(out, file::kNotesMark);
     PutValue<std::int16_t>(out, static_cast<std::int16_t>(file_notes_.size()));
     Put(out, file_notes_.data(), file_notes_.size());
   }
@@ -186,14 +186,14 @@ void TIlvarCursor::AppendImage(std::vector<std::uint8_t>& out) {
     const TIlvarRecordHandle* handle = records_[index];
     if (!IsLive(handle)) continue;
     ++written;
-    const std::size_t lengths_at = out.size();
-    out.resize(lengths_at + field_count);
+    const std::size_t lengths_at = out.Size();
+    out.AppendZeros(field_count);
     for (std::size_t i = 0; i < field_count; ++i) {
       const TIlvarField& field = *field_list_[i];
       const std::uint8_t* slot = handle->Data + field.Offset;
       std::int32_t count = 0;
       const int length = WrittenLength(field, slot, count);
-      out[lengths_at + i] = static_cast<std::uint8_t>(length);
+      out.Data()[lengths_at + i] = static_cast<std::uint8_t>(length);
       if (length == 0) continue;
       if (!IsHeapType(field.FieldType)) {
         Put(out, slot, static_cast<std::size_t>(length));
@@ -205,20 +205,23 @@ void TIlvarCursor::AppendImage(std::vector<std::uint8_t>& out) {
     ReportProgress(static_cast<std::int64_t>(index) + 1, total, last_percent);
   }
   PatchValue<std::int32_t>(out, start + file::kRecordCountOffset, written);
-  PatchValue<std::int32_t>(out, start, static_cast<std::int32_t>(out.size() - start));
+  PatchValue<std::int32_t>(out, start, static_cast<std::int32_t>(out.Size() - start));
 }
 
 std::int32_t TIlvarCursor::WriteToStream(plat::TMemoryStream& stream, std::string& message) {
   if (!CheckWritable(message)) return -1;
-  std::vector<std::uint8_t> image;
-  image.reserve(static_cast<std::size_t>(EstimateSize()));
+  // The image is written straight into the stream's memory, over what lies
+  // beyond its position, as a write at that position would.
+  const std::int64_t old_size = stream.Size();
+  TIlvarImage image(stream, static_cast<std::size_t>(EstimateSize()));
   AppendImage(image);
-  if (image.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.size()));
+  if (image.Size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.Size()));
+    image.FinishStream(false, old_size);
     return -1;
   }
-  stream.WriteBuffer(image.data(), static_cast<std::int64_t>(image.size()));
-  return static_cast<std::int32_t>(image.size());
+  image.FinishStream(true, old_size);
+  return static_cast<std::int32_t>(image.Size());
 }
 
 }  // namespace ilvar

@@ -62,7 +62,8 @@ bool SameValue(const TIlvarField& field, const std::uint8_t* a, const std::uint8
     case TIlvarFieldType::FmtMemo:
     case TIlvarFieldType::Graphic:
       return HeapText(a, field.FieldType) == HeapText(b, field.FieldType);
-    default: return std::memcmp(a, b, field.DataSize) == 0;
+    default:
+      return std::memcmp(a, b, field.DataSize) == 0;
   }
 }
 

@@ -2,6 +2,8 @@
 vorn_add_test(engine_dataset_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TIlvarDatasetCoreTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TIlvarDatasetEditTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TIlvarDatasetFieldsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TIlvarDatasetKeysTest.cpp
   LIBS vorn_engine
 )

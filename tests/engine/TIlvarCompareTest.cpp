@@ -22,10 +22,18 @@ TEST(TIlvarCompareTest, ComparesTexts) {
     int sign;
   };
   const std::vector<TCase> cases = {
-      {"B", "a", false, -1},  {"a", "b", false, -1},    {"B", "b", false, -1},
-      {"a", "B", true, -1},   {"b", "B", true, 0},      {"a", "b", true, -1},
-      {"ab", "abc", false, -1}, {"abc", "ab", true, 1}, {"", "a", false, -1},
-      {"", "", false, 0},     {nullptr, "", true, 0},   {nullptr, "a", false, -1},
+      {"B", "a", false, -1},
+      {"a", "b", false, -1},
+      {"B", "b", false, -1},
+      {"a", "B", true, -1},
+      {"b", "B", true, 0},
+      {"a", "b", true, -1},
+      {"ab", "abc", false, -1},
+      {"abc", "ab", true, 1},
+      {"", "a", false, -1},
+      {"", "", false, 0},
+      {nullptr, "", true, 0},
+      {nullptr, "a", false, -1},
       {"\xE0", "a", false, 1},  // bytes compare unsigned: 0xE0 after 'a'
       // "ёлка" and "ЁЛКА" without regard to case.
       {"\xB8\xEB\xEA\xE0", "\xA8\xCB\xCA\xC0", true, 0},

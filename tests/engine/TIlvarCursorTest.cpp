@@ -19,8 +19,8 @@ using testing::TextOf;
 class TIlvarCursorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string bytes =
-        Header(3, 4, testing::Description({"XXX.MS K", "XXX.KOEF f", "XXX.NOTE s50", "XXX.MEMO m"}));
+    std::string bytes = Header(
+        3, 4, testing::Description({"XXX.MS K", "XXX.KOEF f", "XXX.NOTE s50", "XXX.MEMO m"}));
     for (const char* name : {"a", "b", "c"}) {
       bytes += std::string("\x01\x00\x04\x00", 4) + name + testing::Le32(4) + "note";
     }
@@ -188,8 +188,8 @@ TEST_F(TIlvarCursorTest, FindDescriptorIgnoresLetterCase) {
   TIlvarCursor cyrillic;
   std::string message;
   // "Марка" in the file, "МАРКА" asked for.
-  ASSERT_TRUE(LoadBytes(cyrillic, Header(0, 1, testing::Description({"XXX.\xCC\xE0\xF0\xEA\xE0 K"})),
-                        message));
+  ASSERT_TRUE(LoadBytes(
+      cyrillic, Header(0, 1, testing::Description({"XXX.\xCC\xE0\xF0\xEA\xE0 K"})), message));
   EXPECT_EQ(cyrillic.FindDescriptor("\xCC\xC0\xD0\xCA\xC0"), cyrillic.DescriptorAt(0));
 }
 

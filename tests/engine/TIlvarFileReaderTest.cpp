@@ -187,8 +187,8 @@ TEST(TIlvarFileReaderTest, LaysOutSlotsPackedInTableOrder) {
 TEST(TIlvarFileReaderTest, ReadsNotesUpToTheirFirstZeroByte) {
   TIlvarCursor store;
   std::string message;
-  ASSERT_TRUE(LoadBytes(store, Header(0, 2, kMsKoef) + "*" + Le16(5) + std::string("ab\0cd", 5),
-                        message))
+  ASSERT_TRUE(
+      LoadBytes(store, Header(0, 2, kMsKoef) + "*" + Le16(5) + std::string("ab\0cd", 5), message))
       << message;
   EXPECT_EQ(store.FileNotes(), "ab");
 }
@@ -201,7 +201,11 @@ TEST(TIlvarFileReaderTest, IgnoresBytesAfterTheDeclaredRecords) {
   // With no records declared, a notes probe needs three bytes and nothing
   // else after the header is read.
   TIlvarCursor empty;
-  ASSERT_TRUE(LoadBytes(empty, Header(0, 2, kMsKoef) + "\x02\x08" "20", message)) << message;
+  ASSERT_TRUE(LoadBytes(empty,
+                        Header(0, 2, kMsKoef) + "\x02\x08"
+                                                "20",
+                        message))
+      << message;
   EXPECT_EQ(empty.HandleCount(), 0);
   EXPECT_EQ(empty.FileNotes(), "");
 }
@@ -210,7 +214,10 @@ TEST(TIlvarFileReaderTest, ReadsShortFixedWidthValuesIntoTheStartOfTheSlot) {
   TIlvarCursor store;
   std::string message;
   const std::string bytes = Header(1, 3, testing::Description({"XXX.I i", "XXX.B b", "XXX.E e"})) +
-                            "\x01\x01\x08" "\x05" "\x01" + std::string("\0\0\0\0\1\0\0\0", 8);
+                            "\x01\x01\x08"
+                            "\x05"
+                            "\x01" +
+                            std::string("\0\0\0\0\1\0\0\0", 8);
   ASSERT_TRUE(LoadBytes(store, bytes, message)) << message;
   const std::uint8_t* data = store.HandleAt(0)->Data;
   EXPECT_EQ(ValueOf<std::int32_t>(store, data, "I"), 5);
@@ -222,10 +229,9 @@ TEST(TIlvarFileReaderTest, AcceptsStringsUpTo8191Characters) {
   TIlvarCursor store;
   std::string message;
   const std::string text(8191, 'x');
-  ASSERT_TRUE(LoadBytes(store,
-                        Header(1, 1, testing::Description({"XXX.S s9000"})) + "\x04" +
-                            Le32(8191) + text,
-                        message))
+  ASSERT_TRUE(LoadBytes(
+      store, Header(1, 1, testing::Description({"XXX.S s9000"})) + "\x04" + Le32(8191) + text,
+      message))
       << message;
   EXPECT_EQ(TextOf(store, store.HandleAt(0)->Data, "S"), text);
   EXPECT_EQ(store.HandleAt(0)->StoredSize, 1 + 4 + 8191);
@@ -235,10 +241,9 @@ TEST(TIlvarFileReaderTest, BoundsASmallStrThatFillsItsSlot) {
   TIlvarCursor store;
   std::string message;
   // L equals DataSize: three bytes in the slot of a SmallStr of size 2.
-  ASSERT_TRUE(LoadBytes(store,
-                        Header(1, 2, testing::Description({"XXX.A 2", "XXX.B 2"})) + "\x03\x01" +
-                            "abc" + "z",
-                        message))
+  ASSERT_TRUE(LoadBytes(
+      store, Header(1, 2, testing::Description({"XXX.A 2", "XXX.B 2"})) + "\x03\x01" + "abc" + "z",
+      message))
       << message;
   EXPECT_EQ(TextOf(store, store.HandleAt(0)->Data, "A"), "abc");
   EXPECT_EQ(TextOf(store, store.HandleAt(0)->Data, "B"), "z");
@@ -256,7 +261,10 @@ struct TDamageCase {
 };
 
 std::vector<TDamageCase> DamageCases() {
-  const std::string one_record = Header(2, 2, kMsKoef) + "\x02\x08" "20" + DoubleBytes(7.85);
+  const std::string one_record = Header(2, 2, kMsKoef) +
+                                 "\x02\x08"
+                                 "20" +
+                                 DoubleBytes(7.85);
   const std::string strings = testing::Description({"XXX.S s", "XXX.O o"});
   return {
       {"kind neither S nor E", std::string("\0\0\0\0X", 5) + Le32(0) + Le32(0) + Le32(0),
@@ -266,10 +274,10 @@ std::vector<TDamageCase> DamageCases() {
       {"error buffer", std::string("\0\0\0\0E", 5) + "Table is locked" + std::string("\0xyz", 4),
        "Table is locked", false, 0, 0},
       {"empty buffer", "", "Buffer structure corruption!", true, 0, 0},
-      {"header cut inside the counts", Le32(0) + "S" + Le32(1),
-       "Buffer structure corruption!", true, 0, 0},
-      {"description cut short", Header(0, 2, kMsKoef).substr(0, 25),
-       "Buffer structure corruption!", true, 0, 0},
+      {"header cut inside the counts", Le32(0) + "S" + Le32(1), "Buffer structure corruption!",
+       true, 0, 0},
+      {"description cut short", Header(0, 2, kMsKoef).substr(0, 25), "Buffer structure corruption!",
+       true, 0, 0},
       {"negative description length", Le32(0) + "S" + Le32(0) + Le32(0) + Le32(-1),
        "Buffer structure corruption!", true, 0, 0},
       {"negative field count", Le32(0) + "S" + Le32(0) + Le32(-1) + Le32(1) + "\x14",
@@ -299,11 +307,16 @@ std::vector<TDamageCase> DamageCases() {
       {"notes running past the end", Header(0, 2, kMsKoef) + "*" + Le16(10) + "abc",
        "Buffer structure corruption!", true, 2, 0},
       {"fixed-width length too long",
-       Header(2, 2, kMsKoef) + "\x02\x08" "20" + DoubleBytes(7.85) + "\x02\x09" "45" +
+       Header(2, 2, kMsKoef) +
+           "\x02\x08"
+           "20" +
+           DoubleBytes(7.85) +
+           "\x02\x09"
+           "45" +
            DoubleBytes(1) + "x",
        "Field 'KOEF' has wrong length 9 in record 2", true, 2, 1},
-      {"SmallStr length past its slot", Header(1, 2, kMsKoef) + Bytes({22, 0}) +
-                                            std::string(22, 'a'),
+      {"SmallStr length past its slot",
+       Header(1, 2, kMsKoef) + Bytes({22, 0}) + std::string(22, 'a'),
        "Field 'MS' has wrong length 22 in record 1", true, 2, 0},
       {"heap length other than 4", Header(1, 2, strings) + Bytes({3, 0}) + "abc",
        "Field 'S' has wrong length 3 in record 1", true, 2, 0},
@@ -318,15 +331,18 @@ std::vector<TDamageCase> DamageCases() {
        "BLOB field 'O' has wrong length -5 in record 1", true, 2, 0},
       {"BLOB longer than the buffer", Header(1, 2, strings) + Bytes({0, 4}) + Le32(1000) + "abc",
        "Unexpected end of buffer", true, 2, 0},
-      {"cut inside a record's values", one_record + "\x02\x08" "45" + DoubleBytes(1).substr(0, 3),
+      {"cut inside a record's values",
+       one_record +
+           "\x02\x08"
+           "45" +
+           DoubleBytes(1).substr(0, 3),
        "Unexpected end of buffer", true, 2, 1},
       {"cut after the last complete record", one_record,
        "Number of records read (1) does not match declared record count (2)", true, 2, 1},
       {"negative record count", Header(-5, 2, kMsKoef),
        "Number of records read (0) does not match declared record count (-5)", true, 2, 0},
       {"huge record count", Header(2000000000, 2, kMsKoef) + Bytes({2, 0}) + "45",
-       "Number of records read (1) does not match declared record count (2000000000)", true, 2,
-       1},
+       "Number of records read (1) does not match declared record count (2000000000)", true, 2, 1},
       {"records without fields", Header(1, 0, testing::Description({})) + "abc",
        "Unexpected end of buffer", true, 0, 0},
   };
@@ -358,8 +374,12 @@ TEST(TIlvarFileReaderTest, PartialOpenKeepsTheRecordsBeforeTheDamage) {
   TIlvarCursor store;
   store.SetPartialOpen(true);
   std::string message;
-  const std::string bytes = Header(3, 2, kMsKoef) + "\x02\x08" "20" + DoubleBytes(7.85) +
-                            Bytes({2, 0}) + "45" + "\x02\x09" "xx";
+  const std::string bytes = Header(3, 2, kMsKoef) +
+                            "\x02\x08"
+                            "20" +
+                            DoubleBytes(7.85) + Bytes({2, 0}) + "45" +
+                            "\x02\x09"
+                            "xx";
   ASSERT_TRUE(LoadBytes(store, bytes, message));
   EXPECT_EQ(message, "Field 'KOEF' has wrong length 9 in record 3");
   ASSERT_EQ(store.HandleCount(), 2);

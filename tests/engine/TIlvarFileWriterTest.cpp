@@ -77,13 +77,26 @@ TEST(TIlvarFileWriterTest, WritesAtTheStreamPositionAndCountsFromThere) {
   std::int32_t total = 0;
   std::memcpy(&total, stream.Memory() + 3, 4);
   EXPECT_EQ(total, 38);
+
+  // Over a longer stream it overwrites, as a write there would, and keeps
+  // what lies beyond.
+  plat::TMemoryStream longer;
+  const std::string filler(100, 'f');
+  longer.WriteBuffer(filler.data(), 100);
+  longer.SetPosition(3);
+  EXPECT_EQ(store.WriteToStream(longer, message), 38);
+  EXPECT_EQ(longer.Size(), 100);
+  EXPECT_EQ(longer.Position(), 41);
+  EXPECT_EQ(longer.Memory()[2], 'f');
+  EXPECT_EQ(longer.Memory()[7], 'S');
+  EXPECT_EQ(longer.Memory()[41], 'f');
 }
 
 TEST(TIlvarFileWriterTest, RoundTripsEveryFieldType) {
-  const std::string description = testing::Description(
-      {"db.L l", "XXX.I i", "XXX.E e", "XXX.B b", "XXX.F f~1,5~", "XXX.C c", "XXX.D d",
-       "XXX.V v", "XXX.T t", "XXX.A a", "XXX.K K~~extra", "XXX.S s200", "XXX.O o", "XXX.M m",
-       "XXX.R r", "XXX.G g", "XXX.Z 0"});
+  const std::string description =
+      testing::Description({"db.L l", "XXX.I i", "XXX.E e", "XXX.B b", "XXX.F f~1,5~", "XXX.C c",
+                            "XXX.D d", "XXX.V v", "XXX.T t", "XXX.A a", "XXX.K K~~extra",
+                            "XXX.S s200", "XXX.O o", "XXX.M m", "XXX.R r", "XXX.G g", "XXX.Z 0"});
   TIlvarCursor store;
   LoadEmpty(store, 17, description);
   std::string message;
@@ -162,7 +175,8 @@ TEST(TIlvarFileWriterTest, LeavesZeroNegativeZeroAndNaNUnwritten) {
 TEST(TIlvarFileWriterTest, WritesNeitherDeletedNorPurgedRecords) {
   TIlvarCursor store;
   std::string message;
-  std::string bytes = Header(3, 2, kMsKoef) + Bytes({1, 0}) + "a" + Bytes({1, 0}) + "b" + Bytes({1, 0}) + "c";
+  std::string bytes =
+      Header(3, 2, kMsKoef) + Bytes({1, 0}) + "a" + Bytes({1, 0}) + "b" + Bytes({1, 0}) + "c";
   ASSERT_TRUE(LoadBytes(store, bytes, message));
   ASSERT_TRUE(store.DeleteRecord(store.HandleAt(1), message));
   TBlock inserted(store);

@@ -104,7 +104,8 @@ class TBlock {
     char* copy = static_cast<char*>(AllocateZeroed(text.size() + 1));
     std::memcpy(copy, text.data(), text.size());
     SetSlotPointer(slot, copy);
-    if (IsBlobType(descriptor->FieldType)) SetBlobCount(slot, static_cast<std::int32_t>(text.size()));
+    if (IsBlobType(descriptor->FieldType))
+      SetBlobCount(slot, static_cast<std::int32_t>(text.size()));
     return *this;
   }
 
