@@ -495,6 +495,11 @@ std::unique_ptr<plat::TStream> TMemDataSet::CreateBlobStream(ds::TField* field,
                                                              ds::TBlobStreamMode mode) {
   CheckActive();
   auto stream = std::make_unique<TMemBlobStream>(*this, field);
+  if (State() == ds::dsFilter) {
+    // The stored row keeps its BLOB values apart from its bytes.
+    if (filter_row_) stream->Load(filter_row_->blobs[static_cast<std::size_t>(field->FieldNo() - 1)]);
+    return stream;
+  }
   if (IsEmpty() && State() != ds::dsInsert) return stream;
   if (mode != ds::bmRead && State() != ds::dsEdit && State() != ds::dsInsert)
     DatabaseError("Dataset not in edit mode");
