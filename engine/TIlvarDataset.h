@@ -25,6 +25,8 @@ namespace ilvar {
 class TIlvarDataset;
 class TIlvarDatabase;
 class TIlvarTable;
+// The link through which a detail follows its master (master-detail layer).
+class TIlvarMasterLink;
 
 // How the visible records are ordered and how a new record is placed.
 enum TIlvarSortOption : std::uint8_t { vsoCaseInsensitive, vsoDescendSort, vsoInsertInOrder };
@@ -143,30 +145,6 @@ class TIlvarHandleList {
   int gap_end_ = 0;
 };
 
-// The link through which a detail dataset follows its master's current
-// record. Its operations belong to the master-detail layer; a dataset
-// without a master source has no link.
-class TIlvarMasterLink : public ds::TDetailDataLink {
- public:
-  explicit TIlvarMasterLink(TIlvarDataset* detail);
-  ~TIlvarMasterLink() override;
-
-  void SetFieldNames(const std::string& text);
-  ds::TDataSet* GetDetailDataSet() override;
-
-  TIlvarDataset* DetailDataset = nullptr;
-  std::string FieldNames;
-  std::vector<ds::TField*> MasterFieldList;
-  std::function<void()> OnMasterRecordChange;
-  std::function<void()> OnMasterInactive;
-
- protected:
-  void ActiveChanged() override;
-  void CheckBrowseMode() override;
-  void LayoutChanged() override;
-  void RecordChanged(ds::TField* field) override;
-};
-
 // The engine's dataset: the framework's view of a table held whole in memory
 // by a record store. It holds no record data of its own, only VisibleRecords
 // (the store records it shows, in display order) and CurrentIndex (-1 before
@@ -199,7 +177,7 @@ class TIlvarDataset : public ds::TDataSet {
   // the current record. "There are calc or BLOB fields in list of key fields"
   // (the new text is kept).
   void SetIndexFieldNames(const std::string& names);
-  std::string MasterFields() const { return MasterLink ? MasterLink->FieldNames : std::string(); }
+  std::string MasterFields() const;
   void SetMasterFields(const std::string& names);
   ds::TDataSource* MasterSource() const { return MasterLink ? MasterLink->DataSource() : nullptr; }
   void SetMasterSource(ds::TDataSource* source);
@@ -377,7 +355,8 @@ class TIlvarDataset : public ds::TDataSet {
   bool RangeActive = false;
   TIlvarRecordHandle* FilterRecord = nullptr;
   std::vector<TIlvarTable*> Clones;
-  std::unique_ptr<TIlvarMasterLink> MasterLink;
+  // The TIlvarMasterLink of this dataset, owned; none without a master source.
+  std::unique_ptr<ds::TDetailDataLink> MasterLink;
   std::int32_t OpenTime = 0;
   std::int32_t LoadedSize = 0;
   bool InKeyOrder = false;
