@@ -318,9 +318,7 @@ plat::TVariant TDataSet::Lookup(const std::string& /*key_fields*/,
   return plat::TVariant::Null();
 }
 
-void TDataSet::InternalHandleException(const std::exception& error) {
-  plat::ShowException(error);
-}
+void TDataSet::InternalHandleException(const std::exception& error) { plat::ShowException(error); }
 
 // ---- Calculated fields
 

@@ -16,8 +16,10 @@ void TDataSet::UpdateRecord() {
     case dsCalcFields:
     case dsFilter:
     case dsNewValue:
-    case dsInternalCalc: break;
-    default: DatabaseError("Dataset not in edit or insert mode");
+    case dsInternalCalc:
+      break;
+    default:
+      DatabaseError("Dataset not in edit or insert mode");
   }
   DataEvent(deUpdateRecord);
 }
@@ -34,8 +36,11 @@ void TDataSet::CheckBrowseMode() {
       else
         Cancel();
       break;
-    case dsSetKey: Post(); break;
-    default: break;
+    case dsSetKey:
+      Post();
+      break;
+    default:
+      break;
   }
 }
 
@@ -148,8 +153,11 @@ void TDataSet::Post() {
       Resync({});
       DoAfterPost();
       break;
-    case dsSetKey: SetState(dsBrowse); break;
-    default: break;
+    case dsSetKey:
+      SetState(dsBrowse);
+      break;
+    default:
+      break;
   }
 }
 

@@ -98,9 +98,15 @@ void TDataSet::SetCurrentRecord(int index) {
   TRecordBuffer buffer = buffers_[static_cast<std::size_t>(index)];
   switch (GetBookmarkFlag(buffer)) {
     case bfCurrent:
-    case bfInserted: InternalSetToRecord(buffer); break;
-    case bfBOF: InternalFirst(); break;
-    case bfEOF: InternalLast(); break;
+    case bfInserted:
+      InternalSetToRecord(buffer);
+      break;
+    case bfBOF:
+      InternalFirst();
+      break;
+    case bfEOF:
+      InternalLast();
+      break;
   }
   current_record_ = index;
 }
@@ -284,8 +290,7 @@ void TDataSet::Resync(TResyncMode mode) {
     CursorPosChanged();
     if (GetRecord(spare, gmCurrent, true) != grOK) DatabaseError("Record not found");
   } else if (GetRecord(spare, gmCurrent, false) != grOK &&
-             GetRecord(spare, gmNext, false) != grOK &&
-             GetRecord(spare, gmPrior, false) != grOK) {
+             GetRecord(spare, gmNext, false) != grOK && GetRecord(spare, gmPrior, false) != grOK) {
     ClearBuffers();
     DataEvent(deDataSetChange);
     return;

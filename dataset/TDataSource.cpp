@@ -59,9 +59,7 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
   if (dataset_) dataset_->UpdateBufferCount();
 }
 
-void TDataSource::UpdateState() {
-  SetState(enabled_ && dataset_ ? dataset_->State() : dsInactive);
-}
+void TDataSource::UpdateState() { SetState(enabled_ && dataset_ ? dataset_->State() : dsInactive); }
 
 void TDataSource::SetState(TDataSetState state) {
   if (state_ == state) return;
@@ -95,7 +93,8 @@ void TDataSource::DataEvent(TDataEvent event, std::intptr_t info) {
     case deUpdateRecord:
       if (OnUpdateData) OnUpdateData(*this);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -243,10 +242,17 @@ void TDataLink::DataEvent(TDataEvent event, std::intptr_t info) {
         LayoutChanged();
       break;
     }
-    case deUpdateRecord: UpdateRecord(); break;
-    case deCheckBrowseMode: CheckBrowseMode(); break;
-    case deFocusControl: FocusControl(reinterpret_cast<TField*>(info)); break;
-    default: break;
+    case deUpdateRecord:
+      UpdateRecord();
+      break;
+    case deCheckBrowseMode:
+      CheckBrowseMode();
+      break;
+    case deFocusControl:
+      FocusControl(reinterpret_cast<TField*>(info));
+      break;
+    default:
+      break;
   }
 }
 

@@ -27,19 +27,24 @@ const std::string& TField::DisplayName() const {
 
 int TField::DataSize() const {
   switch (data_type_) {
-    case ftString: return size_ + 1;
+    case ftString:
+      return size_ + 1;
     case ftSmallint:
     case ftWord:
-    case ftBoolean: return 2;
+    case ftBoolean:
+      return 2;
     case ftInteger:
     case ftAutoInc:
     case ftDate:
-    case ftTime: return 4;
+    case ftTime:
+      return 4;
     case ftLargeint:
     case ftFloat:
     case ftCurrency:
-    case ftDateTime: return 8;
-    default: return 0;
+    case ftDateTime:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -53,8 +58,9 @@ void TField::CheckDataSet() const {
 
 void TField::RangeError(const std::string& value, const std::string& min,
                         const std::string& max) const {
-  DatabaseError(plat::Format("%s is not a valid value for field '%s'. The allowed range is %s to %s",
-                             value.c_str(), DisplayName().c_str(), min.c_str(), max.c_str()));
+  DatabaseError(
+      plat::Format("%s is not a valid value for field '%s'. The allowed range is %s to %s",
+                   value.c_str(), DisplayName().c_str(), min.c_str(), max.c_str()));
 }
 
 bool TField::GetData(void* buffer) const {
@@ -208,12 +214,9 @@ std::int64_t TStringField::GetAsLargeInt() const { return plat::StrToInt64(GetAs
 double TStringField::GetAsFloat() const { return plat::StrToFloat(GetAsString()); }
 bool TStringField::GetAsBoolean() const {
   const std::string text = GetAsString();
-  return !text.empty() &&
-         (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y');
+  return !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y');
 }
-plat::TDateTime TStringField::GetAsDateTime() const {
-  return plat::StrToDateTime(GetAsString());
-}
+plat::TDateTime TStringField::GetAsDateTime() const { return plat::StrToDateTime(GetAsString()); }
 void TStringField::SetAsIntegerImpl(std::int32_t value) { SetAsString(plat::IntToStr(value)); }
 void TStringField::SetAsLargeIntImpl(std::int64_t value) { SetAsString(plat::IntToStr(value)); }
 void TStringField::SetAsFloatImpl(double value) { SetAsString(plat::FloatToStr(value)); }
@@ -240,8 +243,7 @@ namespace {
 
 // A float rounded to an integer for an integer field, ties to even; values
 // that no 64-bit integer holds fail as out of range.
-std::int64_t RoundForField(const TField& field, double value, std::int64_t min,
-                           std::int64_t max) {
+std::int64_t RoundForField(const TField& field, double value, std::int64_t min, std::int64_t max) {
   const double rounded = std::nearbyint(value);
   if (!(rounded >= static_cast<double>(min) && rounded <= static_cast<double>(max)) ||
       rounded >= 9.2233720368547758e18 || rounded < -9.2233720368547758e18) {
@@ -262,8 +264,8 @@ TIntegerField::TIntegerField(std::string field_name)
     : TIntegerField(ftInteger, std::move(field_name), std::numeric_limits<std::int32_t>::min(),
                     std::numeric_limits<std::int32_t>::max()) {}
 
-TIntegerField::TIntegerField(TFieldType data_type, std::string field_name,
-                             std::int64_t min_range, std::int64_t max_range)
+TIntegerField::TIntegerField(TFieldType data_type, std::string field_name, std::int64_t min_range,
+                             std::int64_t max_range)
     : TNumericField(data_type, std::move(field_name)),
       min_range_(min_range),
       max_range_(max_range) {}
@@ -640,9 +642,12 @@ std::string TDateTimeField::GetText(bool display_text) const {
   if (!ReadValue(v)) return {};
   if (display_text && !display_format_.empty()) return plat::FormatDateTime(display_format_, v);
   switch (DataType()) {
-    case ftDate: return plat::DateToStr(v);
-    case ftTime: return plat::TimeToStr(v);
-    default: return plat::DateTimeToStr(v);
+    case ftDate:
+      return plat::DateToStr(v);
+    case ftTime:
+      return plat::TimeToStr(v);
+    default:
+      return plat::DateTimeToStr(v);
   }
 }
 
@@ -654,9 +659,15 @@ void TDateTimeField::SetAsStringImpl(const std::string& value) {
     return;
   }
   switch (DataType()) {
-    case ftDate: SetAsDateTimeImpl(plat::StrToDate(value)); break;
-    case ftTime: SetAsDateTimeImpl(plat::StrToTime(value)); break;
-    default: SetAsDateTimeImpl(plat::StrToDateTime(value)); break;
+    case ftDate:
+      SetAsDateTimeImpl(plat::StrToDate(value));
+      break;
+    case ftTime:
+      SetAsDateTimeImpl(plat::StrToTime(value));
+      break;
+    default:
+      SetAsDateTimeImpl(plat::StrToDateTime(value));
+      break;
   }
 }
 
@@ -746,14 +757,21 @@ void TBlobField::SetVarValue(const TVariant& value) { SetAsString(value.AsString
 std::string TBlobField::GetText(bool /*display_text*/) const {
   std::string name;
   switch (DataType()) {
-    case ftMemo: name = "MEMO"; break;
-    case ftFmtMemo: name = "FMTMEMO"; break;
-    case ftGraphic: name = "GRAPHIC"; break;
-    default: name = "BLOB"; break;
+    case ftMemo:
+      name = "MEMO";
+      break;
+    case ftFmtMemo:
+      name = "FMTMEMO";
+      break;
+    case ftGraphic:
+      name = "GRAPHIC";
+      break;
+    default:
+      name = "BLOB";
+      break;
   }
   if (IsNull()) {
-    for (std::size_t i = 1; i < name.size(); ++i)
-      name[i] = static_cast<char>(name[i] - 'A' + 'a');
+    for (std::size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(name[i] - 'A' + 'a');
   }
   return "(" + name + ")";
 }
@@ -766,23 +784,40 @@ std::string TMemoField::GetText(bool display_text) const {
 
 std::unique_ptr<TField> CreateFieldOfType(TFieldType type, const std::string& name, int size) {
   switch (type) {
-    case ftString: return std::make_unique<TStringField>(name, size);
-    case ftSmallint: return std::make_unique<TSmallintField>(name);
-    case ftInteger: return std::make_unique<TIntegerField>(name);
-    case ftWord: return std::make_unique<TWordField>(name);
-    case ftAutoInc: return std::make_unique<TAutoIncField>(name);
-    case ftLargeint: return std::make_unique<TLargeintField>(name);
-    case ftBoolean: return std::make_unique<TBooleanField>(name);
-    case ftFloat: return std::make_unique<TFloatField>(name);
-    case ftCurrency: return std::make_unique<TCurrencyField>(name);
-    case ftDate: return std::make_unique<TDateField>(name);
-    case ftTime: return std::make_unique<TTimeField>(name);
-    case ftDateTime: return std::make_unique<TDateTimeField>(name);
-    case ftBlob: return std::make_unique<TBlobField>(name);
-    case ftMemo: return std::make_unique<TMemoField>(name, ftMemo);
-    case ftFmtMemo: return std::make_unique<TMemoField>(name, ftFmtMemo);
-    case ftGraphic: return std::make_unique<TGraphicField>(name);
-    case ftUnknown: return nullptr;
+    case ftString:
+      return std::make_unique<TStringField>(name, size);
+    case ftSmallint:
+      return std::make_unique<TSmallintField>(name);
+    case ftInteger:
+      return std::make_unique<TIntegerField>(name);
+    case ftWord:
+      return std::make_unique<TWordField>(name);
+    case ftAutoInc:
+      return std::make_unique<TAutoIncField>(name);
+    case ftLargeint:
+      return std::make_unique<TLargeintField>(name);
+    case ftBoolean:
+      return std::make_unique<TBooleanField>(name);
+    case ftFloat:
+      return std::make_unique<TFloatField>(name);
+    case ftCurrency:
+      return std::make_unique<TCurrencyField>(name);
+    case ftDate:
+      return std::make_unique<TDateField>(name);
+    case ftTime:
+      return std::make_unique<TTimeField>(name);
+    case ftDateTime:
+      return std::make_unique<TDateTimeField>(name);
+    case ftBlob:
+      return std::make_unique<TBlobField>(name);
+    case ftMemo:
+      return std::make_unique<TMemoField>(name, ftMemo);
+    case ftFmtMemo:
+      return std::make_unique<TMemoField>(name, ftFmtMemo);
+    case ftGraphic:
+      return std::make_unique<TGraphicField>(name);
+    case ftUnknown:
+      return nullptr;
   }
   return nullptr;
 }

@@ -13,8 +13,7 @@ std::unique_ptr<TField> TFieldDef::CreateField() const {
   return field;
 }
 
-TFieldDef& TFieldDefs::Add(const std::string& name, TFieldType data_type, int size,
-                           bool required) {
+TFieldDef& TFieldDefs::Add(const std::string& name, TFieldType data_type, int size, bool required) {
   items_.emplace_back(name, data_type, size, required, Count() + 1);
   return items_.back();
 }

@@ -64,19 +64,24 @@ TMemDataSet::~TMemDataSet() { Close(); }
 
 int TMemDataSet::ColumnWidth(const Column& column) const {
   switch (column.type) {
-    case ds::ftString: return column.size + 1;
+    case ds::ftString:
+      return column.size + 1;
     case ds::ftSmallint:
     case ds::ftWord:
-    case ds::ftBoolean: return 2;
+    case ds::ftBoolean:
+      return 2;
     case ds::ftInteger:
     case ds::ftAutoInc:
     case ds::ftDate:
-    case ds::ftTime: return 4;
+    case ds::ftTime:
+      return 4;
     case ds::ftBlob:
     case ds::ftMemo:
     case ds::ftFmtMemo:
-    case ds::ftGraphic: return sizeof(std::string*);
-    default: return 8;
+    case ds::ftGraphic:
+      return sizeof(std::string*);
+    default:
+      return 8;
   }
 }
 
@@ -99,9 +104,8 @@ void TMemDataSet::AddRow(const std::vector<plat::TVariant>& values) {
       }
       case ds::ftSmallint:
       case ds::ftBoolean: {
-        const auto n = static_cast<std::int16_t>(columns_[c].type == ds::ftBoolean
-                                                     ? (v.AsBoolean() ? -1 : 0)
-                                                     : v.AsInteger());
+        const auto n = static_cast<std::int16_t>(
+            columns_[c].type == ds::ftBoolean ? (v.AsBoolean() ? -1 : 0) : v.AsInteger());
         std::memcpy(p, &n, sizeof n);
         break;
       }
@@ -184,7 +188,7 @@ plat::TVariant TMemDataSet::RowValue(int index, const std::string& field_name) {
 }
 
 TMemDataSet::Trailer* TMemDataSet::TrailerOf(TRecordBuffer buffer) const {
-  return reinterpret_cast<Trailer*>(buffer + record_size_ + CalcFieldsSize());
+  return reinterpret_cast<Trailer*>(buffer + trailer_offset_);
 }
 
 std::uint8_t* TMemDataSet::ColumnSlot(TRecordBuffer buffer, int field_no) const {
@@ -380,7 +384,10 @@ void TMemDataSet::InternalOpen() {
   SetBookmarkSize(sizeof(std::int32_t));
   if (DefaultFields()) CreateFields();
   BindFields(true);
-  buffer_size_ = record_size_ + CalcFieldsSize() + static_cast<int>(sizeof(Trailer));
+  // The trailer is read in place, so it starts on its own alignment.
+  const int align = static_cast<int>(alignof(Trailer));
+  trailer_offset_ = (record_size_ + CalcFieldsSize() + align - 1) / align * align;
+  buffer_size_ = trailer_offset_ + static_cast<int>(sizeof(Trailer));
   cursor_ = -1;
   open_ = true;
 }
@@ -422,15 +429,19 @@ void TMemDataSet::SetRecNo(int value) {
 
 TRecordBuffer TMemDataSet::StateBuffer() const {
   switch (State()) {
-    case ds::dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case ds::dsBrowse:
+      return IsEmpty() ? nullptr : ActiveBuffer();
     case ds::dsEdit:
     case ds::dsInsert:
     case ds::dsNewValue:
-    case ds::dsOldValue: return ActiveBuffer();
-    case ds::dsCalcFields: return CalcBuffer();
+    case ds::dsOldValue:
+      return ActiveBuffer();
+    case ds::dsCalcFields:
+      return CalcBuffer();
     case ds::dsFilter:
       return filter_row_ ? const_cast<std::uint8_t*>(filter_row_->data.data()) : nullptr;
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -447,12 +458,14 @@ bool TMemDataSet::GetFieldData(ds::TField* field, void* buffer) {
   const int column = field->FieldNo() - 1;
   const std::uint8_t* slot = ColumnSlot(record, field->FieldNo());
   if (ds::IsBlobType(field->DataType())) {
-    if (State() == ds::dsFilter) return !filter_row_->blobs[static_cast<std::size_t>(column)].empty();
+    if (State() == ds::dsFilter)
+      return !filter_row_->blobs[static_cast<std::size_t>(column)].empty();
     return slot[0] != 0;
   }
   if (!slot[0]) return false;
   if (buffer) {
-    const std::size_t width = static_cast<std::size_t>(ColumnWidth(columns_[static_cast<std::size_t>(column)]));
+    const std::size_t width =
+        static_cast<std::size_t>(ColumnWidth(columns_[static_cast<std::size_t>(column)]));
     std::memcpy(buffer, slot + 1, std::min(size, width));
     if (field->DataType() == ds::ftString) static_cast<char*>(buffer)[size - 1] = 0;
   }
@@ -480,7 +493,8 @@ void TMemDataSet::SetFieldData(ds::TField* field, const void* buffer) {
     DatabaseError(plat::Format("Field '%s' is read only", field->DisplayName().c_str()));
   field->Validate(buffer);
   std::uint8_t* slot = ColumnSlot(record, field->FieldNo());
-  const std::size_t width = static_cast<std::size_t>(ColumnWidth(columns_[static_cast<std::size_t>(field->FieldNo() - 1)]));
+  const std::size_t width = static_cast<std::size_t>(
+      ColumnWidth(columns_[static_cast<std::size_t>(field->FieldNo() - 1)]));
   slot[0] = buffer ? 1 : 0;
   std::memset(slot + 1, 0, width);
   if (buffer) {
@@ -497,7 +511,8 @@ std::unique_ptr<plat::TStream> TMemDataSet::CreateBlobStream(ds::TField* field,
   auto stream = std::make_unique<TMemBlobStream>(*this, field);
   if (State() == ds::dsFilter) {
     // The stored row keeps its BLOB values apart from its bytes.
-    if (filter_row_) stream->Load(filter_row_->blobs[static_cast<std::size_t>(field->FieldNo() - 1)]);
+    if (filter_row_)
+      stream->Load(filter_row_->blobs[static_cast<std::size_t>(field->FieldNo() - 1)]);
     return stream;
   }
   if (IsEmpty() && State() != ds::dsInsert) return stream;
@@ -550,8 +565,7 @@ bool TMemDataSet::Locate(const std::string& key_fields, const plat::TVariant& ke
   return true;
 }
 
-plat::TVariant TMemDataSet::Lookup(const std::string& key_fields,
-                                   const plat::TVariant& key_values,
+plat::TVariant TMemDataSet::Lookup(const std::string& key_fields, const plat::TVariant& key_values,
                                    const std::string& result_fields) {
   CheckActive();
   const std::vector<ds::TField*> keys = GetFieldList(key_fields);

@@ -125,6 +125,7 @@ class TMemDataSet : public ds::TDataSet {
   std::vector<int> offsets_;
   int record_size_ = 0;
   int buffer_size_ = 0;
+  int trailer_offset_ = 0;
   std::vector<Row> rows_;
   std::int32_t next_id_ = 1;
   int cursor_ = -1;

@@ -46,8 +46,8 @@ TEST_F(EditTest, EditAndPostWriteTheRecordWithTheirEventsInOrder) {
   Field("NAME")->SetAsString("Steel");
   EXPECT_TRUE(dataset->Modified());
   dataset->Post();
-  EXPECT_EQ(events, (Strings{"BeforeScroll", "AfterScroll", "BeforeEdit", "AfterEdit",
-                             "BeforePost", "AfterPost"}));
+  EXPECT_EQ(events, (Strings{"BeforeScroll", "AfterScroll", "BeforeEdit", "AfterEdit", "BeforePost",
+                             "AfterPost"}));
   EXPECT_EQ(dataset->State(), ds::dsBrowse);
   EXPECT_EQ(StoredNames(), (Strings{"R1", "Steel", "R3"}));
   EXPECT_EQ(Current(), "Steel");
@@ -69,8 +69,8 @@ TEST_F(EditTest, InsertOpensANewRowAtTheActiveSlotAndPostsItThere) {
   dataset->MoveBy(2);
   events.clear();
   dataset->Insert();
-  EXPECT_EQ(events, (Strings{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert",
-                             "AfterScroll"}));
+  EXPECT_EQ(events,
+            (Strings{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}));
   EXPECT_EQ(dataset->State(), ds::dsInsert);
   EXPECT_EQ(dataset->RecNo(), -1);
   EXPECT_EQ(grid.Rows("NAME"), (Strings{"R1", "R2", "", "R3", "R4"}));
@@ -263,8 +263,8 @@ TEST_F(EditTest, InsertAndAppendRecordPostWholeRecordsThroughTheAddHook) {
 
   // A value for a fifth field that does not exist: nothing is added.
   EXPECT_EQ(ErrorOf([&] {
-              dataset->AppendRecord({plat::TVariant(1), plat::TVariant("x"), plat::TVariant(1.0),
-                                     plat::TVariant(2)});
+              dataset->AppendRecord(
+                  {plat::TVariant(1), plat::TVariant("x"), plat::TVariant(1.0), plat::TVariant(2)});
             }),
             "Table1: List index out of bounds (3)");
   EXPECT_EQ(dataset->State(), ds::dsBrowse);

@@ -66,7 +66,8 @@ TEST_F(FieldTest, NumbersAreRightAlignedAndEverythingElseLeft) {
       {"T", ds::taLeftJustify},  {"DT", ds::taLeftJustify},  {"A", ds::taRightJustify},
       {"M", ds::taLeftJustify},
   };
-  for (const auto& [name, alignment] : cases) EXPECT_EQ(Field(name)->Alignment(), alignment) << name;
+  for (const auto& [name, alignment] : cases)
+    EXPECT_EQ(Field(name)->Alignment(), alignment) << name;
 }
 
 TEST_F(FieldTest, FloatTextsFollowTheDisplayFormatAndTheDecimalComma) {
@@ -137,7 +138,8 @@ TEST_F(FieldTest, IntegerFieldsRefuseValuesOutsideTheirRange) {
       {"I", "12abc", "'12abc' is not a valid integer value"},
       {"I", "3000000000", "'3000000000' is not a valid integer value"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf([&] { Field(c.field)->SetAsString(c.text); }), c.error);
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorOf([&] { Field(c.field)->SetAsString(c.text); }), c.error);
   Field("SI")->SetAsString("-32768");
   EXPECT_EQ(Field("SI")->AsInteger(), -32768);
   std::int16_t native = 0;

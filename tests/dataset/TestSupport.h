@@ -58,8 +58,8 @@ inline std::unique_ptr<TMemDataSet> MakeGrades(int count) {
   auto dataset = std::make_unique<TMemDataSet>(GradeColumns());
   dataset->SetName("Table1");
   for (int i = 1; i <= count; ++i)
-    dataset->AddRow({plat::TVariant(i), plat::TVariant("R" + std::to_string(i)),
-                     plat::TVariant(i / 10.0)});
+    dataset->AddRow(
+        {plat::TVariant(i), plat::TVariant("R" + std::to_string(i)), plat::TVariant(i / 10.0)});
   return dataset;
 }
 
