@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/SmallSet.h"
+#include "platform/SmallSet.h"
 
 namespace ilvar {
 
@@ -34,7 +34,7 @@ enum TIlvarRecordState : std::uint8_t { rsUnchanged, rsModified, rsInserted, rsD
 
 // Options of a save; savSlowMode is accepted and changes nothing.
 enum TIlvarSaveOption : std::uint8_t { savAutoBackup, savSlowMode, savSortOnIndex };
-using TIlvarSaveOptions = TSmallSet<TIlvarSaveOption>;
+using TIlvarSaveOptions = plat::TSmallSet<TIlvarSaveOption>;
 
 // Alignment values as the dataset layer numbers them (taLeftJustify,
 // taRightJustify); the core knows no dataset, so it keeps them as bytes.
