@@ -268,7 +268,8 @@ class TIlvarDataset : public ds::TDataSet {
   virtual void ReleaseStore() = 0;
 
   // The engine's destruction: close, then ReleaseStore. A close refused
-  // (clones still open) is shown, not raised.
+  // for open clones is shown, not raised; the clones are let go and the
+  // dataset closed all the same.
   void Destroy();
 
   // ---- Framework hooks

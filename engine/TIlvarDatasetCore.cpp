@@ -30,7 +30,11 @@ void TIlvarDataset::Destroy() {
   try {
     Close();
   } catch (const std::exception& error) {
+    // Destruction must complete: a close refused for open clones is shown,
+    // the clones are let go and the close is made again.
     plat::ShowException(error);
+    Clones.clear();
+    Close();
   }
   Clones.clear();
   VisibleRecords.Release();

@@ -12,9 +12,9 @@
 namespace {
 
 using ilvar::testing::Fixed;
+using ilvar::testing::Text;
 using ilvar::testing::TTableBytes;
 using ilvar::testing::TTestTable;
-using ilvar::testing::Text;
 
 const std::string& Table(int records) {
   static std::map<int, std::string> tables;
@@ -93,10 +93,32 @@ void BM_AppendRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * records);
 }
 
-BENCHMARK(BM_WalkEveryRecord)->Arg(250000)->Arg(500000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollGridWindow)->Arg(250000)->Arg(500000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteEveryRecord)->Arg(250000)->Arg(500000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_AppendRecords)->Arg(250000)->Arg(500000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WalkEveryRecord)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollGridWindow)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteEveryRecord)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_AppendRecords)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "dataset/TField.h"
 #include "engine/TIlvarDataset.h"
 #include "platform/Errors.h"
+#include "platform/Messages.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
 
 namespace ilvar::testing {
@@ -18,6 +19,22 @@ std::string ErrorOf(const std::function<void()>& action) {
   }
   return "no error";
 }
+
+// Collects the errors the application would show.
+class TRecordingMessages : public plat::TMessageSeam {
+ public:
+  TRecordingMessages() : previous_(plat::SetMessages(this)) {}
+  ~TRecordingMessages() override { plat::SetMessages(previous_); }
+  plat::TMsgDlgBtn ShowMessage(plat::TMsgDlgType, const std::string&, plat::TMsgDlgButtons,
+                               plat::TMsgDlgBtn default_button) override {
+    return default_button;
+  }
+  void ShowError(const std::string& text) override { Errors.push_back(text); }
+  std::vector<std::string> Errors;
+
+ private:
+  plat::TMessageSeam* previous_;
+};
 
 std::string ThreeGrades() { return GradeTable({{"A", 7.85}, {"B", 7.9}, {"C", 8.1}}); }
 
@@ -155,6 +172,20 @@ TEST(TIlvarDatasetCore, ClosingWithAnAttachedCloneFailsAndStaysOpen) {
   table.Clones.clear();
   table.Close();
   EXPECT_FALSE(table.Active());
+}
+
+TEST(TIlvarDatasetCore, DestroyingWithAnAttachedCloneClosesAndReportsTheRefusal) {
+  TRecordingMessages messages;
+  {
+    auto table = std::make_unique<TTestTable>(ThreeGrades());
+    table->Open();
+    table->Next();
+    table->Clones.push_back(nullptr);
+    table.reset();
+  }
+  EXPECT_EQ(
+      messages.Errors,
+      std::vector<std::string>{"T: Cloned tables are not closed before source dataset is closed!"});
 }
 
 TEST(TIlvarDatasetCore, FloatColumnsGetTheEngineFormatAndCurrencyKeepsItsOwn) {

@@ -26,9 +26,9 @@ std::string ErrorOf(const std::function<void()>& action) {
 // second a few real ones.
 std::string AllTypes() {
   TTableBytes bytes;
-  for (const char* entry : {"XXX.SI l", "XXX.I i", "XXX.I64 e", "XXX.B b", "XXX.D f", "XXX.C c",
-                            "XXX.DT d", "XXX.TM v", "XXX.TS t", "XXX.AI a", "XXX.SS A",
-                            "XXX.STR s5", "XXX.MEMO m", "XXX.BIN o"}) {
+  for (const char* entry :
+       {"XXX.SI l", "XXX.I i", "XXX.I64 e", "XXX.B b", "XXX.D f", "XXX.C c", "XXX.DT d", "XXX.TM v",
+        "XXX.TS t", "XXX.AI a", "XXX.SS A", "XXX.STR s5", "XXX.MEMO m", "XXX.BIN o"}) {
     bytes.Field(entry);
   }
   bytes.Row({Empty(), Empty(), Empty(), Empty(), Empty(), Empty(), Empty(), Empty(), Empty(),
@@ -53,9 +53,9 @@ TEST(TIlvarDatasetFields, EmptySlotsFollowTheNullRuleOfTheirType) {
   const struct {
     const char* Name;
     bool Null;
-  } cases[] = {{"SI", false}, {"I", false},   {"I64", true},  {"B", false},   {"D", false},
-               {"C", false},  {"DT", true},   {"TM", false},  {"TS", true},   {"AI", false},
-               {"SS", true},  {"STR", true},  {"MEMO", true}, {"BIN", true}};
+  } cases[] = {{"SI", false}, {"I", false},  {"I64", true},  {"B", false}, {"D", false},
+               {"C", false},  {"DT", true},  {"TM", false},  {"TS", true}, {"AI", false},
+               {"SS", true},  {"STR", true}, {"MEMO", true}, {"BIN", true}};
   for (const auto& c : cases) {
     EXPECT_EQ(table.FieldByName(c.Name)->IsNull(), c.Null) << c.Name;
   }

@@ -22,9 +22,7 @@ std::string ErrorOf(const std::function<void()>& action) {
   return "no error";
 }
 
-std::string Grades() {
-  return GradeTable({{"st3", 7.85}, {"al", 2.7}, {"cu", 8.9}, {"zn", 7.1}});
-}
+std::string Grades() { return GradeTable({{"st3", 7.85}, {"al", 2.7}, {"cu", 8.9}, {"zn", 7.1}}); }
 
 TEST(TIlvarDatasetKeys, IndexOrdersAscendingDescendingAndBackToStoreOrder) {
   TTestTable table(Grades());

@@ -145,9 +145,7 @@ class TTestTable : public TIlvarDataset {
     delete Store;
     Store = nullptr;
   }
-  bool GetCanModify() const override {
-    return ForceCanModify || TIlvarDataset::GetCanModify();
-  }
+  bool GetCanModify() const override { return ForceCanModify || TIlvarDataset::GetCanModify(); }
 
  private:
   std::string bytes_;
