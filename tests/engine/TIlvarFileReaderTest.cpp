@@ -9,6 +9,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Stream.h"
 #include "tests/engine/TableBytes.h"
+#include "tests/support/ScratchDir.h"
 
 namespace ilvar {
 namespace {
@@ -80,7 +81,8 @@ TEST(TIlvarFileReaderTest, ReadsTheWorkedExample) {
 }
 
 TEST(TIlvarFileReaderTest, ReadsFromAFileStreamAndLeavesThePositionAfterTheLastRecord) {
-  const std::string path = ::testing::TempDir() + "reader_stream.d";
+  const testsupport::TScratchDir scratch;
+  const std::string path = scratch.File("reader_stream.d");
   {
     plat::TFileStream file(path, plat::fmCreate);
     file.WriteBuffer(kWorkedExample.data(), 54);

@@ -9,6 +9,7 @@
 #include "engine/TIlvarCursor.h"
 #include "platform/FileUtil.h"
 #include "tests/engine/TableBytes.h"
+#include "tests/support/ScratchDir.h"
 
 namespace ilvar {
 namespace {
@@ -56,11 +57,9 @@ std::vector<std::string> NamesInStore(const TIlvarCursor& store) {
 
 class TIlvarFileSaveTest : public ::testing::Test {
  protected:
-  std::string Path(const std::string& name) {
-    const std::string path = ::testing::TempDir() + "ilvar_save_" + name;
-    std::remove(path.c_str());
-    return path;
-  }
+  std::string Path(const std::string& name) { return scratch_.File(name); }
+
+  testsupport::TScratchDir scratch_;
 };
 
 TEST_F(TIlvarFileSaveTest, WritesTheWholeTableToTheFile) {
@@ -147,7 +146,7 @@ TEST_F(TIlvarFileSaveTest, SortOnIndexWithoutKeyFieldsKeepsTheCurrentOrder) {
 }
 
 TEST_F(TIlvarFileSaveTest, AFileThatCannotBeCreatedFailsWithThePlatformsMessage) {
-  const std::string path = ::testing::TempDir() + "ilvar_missing_dir/grades.d";
+  const std::string path = Path("missing_dir/grades.d");
   TIlvarCursor store;
   std::string message;
   ASSERT_TRUE(LoadBytes(store, Grades({"a"}), message));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/FileUtil.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -15,21 +16,11 @@ namespace fs = std::filesystem;
 
 class FileUtilFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vorn-files-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return scratch_.File(name); }
   static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testsupport::WriteFileBytes(path, bytes);
   }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Get(const std::string& path) { return testsupport::ReadFileBytes(path); }
   static mode_t Mode(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(0, ::stat(path.c_str(), &info));
@@ -39,7 +30,8 @@ class FileUtilFiles : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
 
-  fs::path dir_;
+  testsupport::TScratchDir scratch_;
+  fs::path dir_{scratch_.Path()};
 };
 
 TEST_F(FileUtilFiles, WriteAtomicallyReplacesContentsAndKeepsPermissions) {

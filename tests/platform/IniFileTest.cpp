@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/IniFile.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -15,22 +16,12 @@ namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vorn-ini-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
-    path_ = (dir_ / "vorn.ini").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void Put(const std::string& bytes) const { testsupport::WriteFileBytes(path_, bytes); }
+  std::string Get() const { return testsupport::ReadFileBytes(path_); }
 
-  void Put(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
-  std::string Get() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path dir_;
-  std::string path_;
+  testsupport::TScratchDir scratch_;
+  fs::path dir_{scratch_.Path()};
+  std::string path_{scratch_.File("vorn.ini")};
 };
 
 TEST_F(IniFileTest, SettingsAreStoredAsTheBytesGiven) {

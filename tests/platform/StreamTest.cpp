@@ -9,6 +9,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Stream.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -17,15 +18,10 @@ namespace fs = std::filesystem;
 // A fresh directory per test, removed afterwards.
 class StreamFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vorn-stream-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::string Path(const char* name) const { return scratch_.File(name); }
 
-  fs::path dir_;
+  testsupport::TScratchDir scratch_;
+  fs::path dir_{scratch_.Path()};
 };
 
 TEST(MemoryStream, ReadPastEndReturnsOnlyWhatIsThere) {
