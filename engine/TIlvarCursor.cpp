@@ -89,6 +89,11 @@ TIlvarRecordHandle* TIlvarCursor::HandleAt(int index) const {
 
 std::int64_t TIlvarCursor::FindHandle(const TIlvarRecordHandle* handle) const {
   if (handle == nullptr) return -1;
+  const std::size_t place = static_cast<std::size_t>(handle->Place);
+  if (handle->Place >= 0 && place < records_.size() && records_[place] == handle) {
+    return handle->Place;
+  }
+  // A handle of another store, or one that was never stored.
   auto it = std::find(records_.begin(), records_.end(), handle);
   return it == records_.end() ? -1 : it - records_.begin();
 }
@@ -123,6 +128,7 @@ bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* ha
     handle = &handle_pool_.emplace_back();
     handle->Data = data;
     handle->State = rsInserted;
+    handle->Place = static_cast<std::int32_t>(records_.size());
     records_.push_back(handle);
   }
   CopyRecord(source, handle->Data);

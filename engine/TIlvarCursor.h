@@ -29,6 +29,9 @@ struct TIlvarRecordHandle {
   std::uint8_t* Backup = nullptr;  // null when the record has not been edited
   TIlvarRecordState State = rsUnchanged;
   std::int32_t StoredSize = 0;  // the record's bytes in the table file
+  // Where the store keeps the handle in its record list; kept by the store so
+  // that finding a handle costs no search.
+  std::int32_t Place = -1;
 };
 
 // Progress of a load or a save, in percent (0..100).

@@ -375,11 +375,6 @@ class TIlvarDataset : public ds::TDataSet {
   void DatabaseUnregisterOpen();
   void DatabaseMarkChanged();
   void DatabaseClearChanged();
-  // Store operations on a record known to be in VisibleRecords, without the
-  // store's search for the handle.
-  bool StorePostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle, bool visible,
-                       std::string& message);
-  bool StoreDeleteRecord(TIlvarRecordHandle* handle, bool visible, std::string& message);
   void SetFloatDisplayFormats();
 
   std::string notes_;

@@ -51,46 +51,9 @@ void TIlvarDataset::DoBeforeDelete() {
   ds::TDataSet::DoBeforeDelete();
 }
 
-bool TIlvarDataset::StorePostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle,
-                                    bool visible, std::string& message) {
-  // A visible record is known to be one of the store's, so the store's own
-  // search of its whole record list for the handle is not needed.
-  if (!visible) return Store->PostRecord(source, handle, message);
-  message.clear();
-  if (handle->State == rsDeleted || handle->State == rsPurged) {
-    message = kMsgRecordDeleted;
-    return false;
-  }
-  if (handle->State == rsUnchanged) handle->State = rsModified;
-  Store->CopyRecord(source, handle->Data);
-  Store->CalcStoredSize(handle);
-  return true;
-}
-
-bool TIlvarDataset::StoreDeleteRecord(TIlvarRecordHandle* handle, bool visible,
-                                      std::string& message) {
-  if (!visible) return Store->DeleteRecord(handle, message);
-  message.clear();
-  if (handle->State == rsDeleted || handle->State == rsPurged) {
-    message = kMsgRecordDeleted;
-    return false;
-  }
-  if (handle->State == rsInserted) {
-    handle->State = rsPurged;
-    Store->FreeRecord(handle->Backup);
-    Store->FreeRecord(handle->Data);
-  } else {
-    handle->State = rsDeleted;
-  }
-  return true;
-}
-
 void TIlvarDataset::PostChangedRecord(ds::TRecordBuffer buffer) {
-  const TIlvarBufferTrailer trailer = Trailer(buffer);
-  const bool visible =
-      trailer.Handle != nullptr && FindVisible(trailer.Handle, trailer.RecordNumber) >= 0;
   std::string message;
-  if (!StorePostRecord(buffer, trailer.Handle, visible, message)) {
+  if (!Store->PostRecord(buffer, Trailer(buffer).Handle, message)) {
     DatabaseError(kMsgErrorSavingRecord + message);
   }
 }
@@ -140,7 +103,7 @@ void TIlvarDataset::InternalDelete() {
   const int index =
       trailer.Handle == nullptr ? -1 : FindVisible(trailer.Handle, trailer.RecordNumber);
   std::string message;
-  if (!StoreDeleteRecord(trailer.Handle, index >= 0, message)) {
+  if (!Store->DeleteRecord(trailer.Handle, message)) {
     DatabaseError(kMsgErrorDeletingRecord + message);
   }
   // The entry of the deleted record goes, wherever the cursor stood; the

@@ -299,6 +299,7 @@ bool TIlvarCursor::ReadRecord(TIlvarBufferReader& reader, std::string& message) 
   block.data = nullptr;
   handle.State = rsUnchanged;
   handle.StoredSize = static_cast<std::int32_t>(std::min<std::int64_t>(stored_size, INT32_MAX));
+  handle.Place = static_cast<std::int32_t>(records_.size());
   records_.push_back(&handle);
   message.clear();
   return true;

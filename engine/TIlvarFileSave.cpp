@@ -38,7 +38,10 @@ void TIlvarCursor::SortRecords(const std::string& key_field_names, bool case_ins
                    [&context](const TIlvarRecordHandle* a, const TIlvarRecordHandle* b) {
                      return CompareForSort(*a, *b, context) < 0;
                    });
-  for (std::size_t i = 0; i < places.size(); ++i) records_[places[i]] = live[i];
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    records_[places[i]] = live[i];
+    live[i]->Place = static_cast<std::int32_t>(places[i]);
+  }
 }
 
 bool TIlvarCursor::SaveToFile(const std::string& file_name, TIlvarSaveOptions options,

@@ -60,6 +60,29 @@ TEST_F(TIlvarCursorTest, PostRecordWithNullHandleAppendsInsertedRecord) {
             SlotPointer(buffer.Slot("NOTE")));
 }
 
+TEST_F(TIlvarCursorTest, HandlesAreFoundAfterASortAndOnlyInTheirOwnStore) {
+  store_.SortRecords("MS", false);
+  Edit(store_.HandleAt(2), "z");
+  store_.SortRecords("MS", false);
+  // Every handle moved; each is still this store's and can be posted and deleted.
+  std::string message;
+  for (int i = 0; i < store_.HandleCount(); ++i) {
+    TBlock buffer(store_);
+    store_.CopyRecord(store_.HandleAt(i)->Data, buffer.Data());
+    EXPECT_TRUE(store_.PostRecord(buffer.Data(), store_.HandleAt(i), message)) << message;
+  }
+  EXPECT_EQ(Ms(0), "a");
+  EXPECT_EQ(Ms(2), "z");
+  // A handle of another store at the same place in its own list is a stranger here.
+  TIlvarCursor other;
+  std::string bytes = Header(1, 1, testing::Description({"XXX.MS K"}));
+  bytes += std::string("\x01\x00\x01\x00", 4) + "q";
+  ASSERT_TRUE(LoadBytes(other, bytes, message)) << message;
+  EXPECT_FALSE(store_.DeleteRecord(other.HandleAt(0), message));
+  EXPECT_EQ(message, "Record is not found");
+  EXPECT_TRUE(store_.DeleteRecord(store_.HandleAt(1), message));
+}
+
 TEST_F(TIlvarCursorTest, PostRecordOfAnExistingRecordMarksItModified) {
   Edit(store_.HandleAt(0), "A");
   EXPECT_EQ(store_.HandleAt(0)->State, rsModified);
