@@ -28,6 +28,8 @@ inline constexpr const char* kMsgStringTooLong =
     "String field '%s' is too long to save (%d characters) in record %d";
 inline constexpr const char* kMsgBlobTooLong =
     "BLOB field '%s' is too long to save (%d bytes) in record %d";
+inline constexpr const char* kMsgDescriptionTooLong =
+    "Field description is too long to save (%d bytes)";
 inline constexpr const char* kMsgNotesTooLong = "File notes are too long to save (%d bytes)";
 inline constexpr const char* kMsgTableTooLarge = "Table is too large to save (%lld bytes)";
 

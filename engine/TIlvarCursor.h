@@ -136,7 +136,9 @@ class TIlvarCursor {
   bool ParseEntry(std::string_view entry, TIlvarField& field, TParseResult& result);
   bool ReadRecord(TIlvarBufferReader& reader, std::string& message);
   bool LoadBuffer(TIlvarBufferReader& reader, std::string& message);
-  bool CheckWritable(std::string& message) const;
+  // Builds the description and checks that the file can carry it and every
+  // value; AppendImage writes the description it built.
+  bool CheckWritable(std::string& message);
   void AppendImage(TIlvarImage& out);
   std::int64_t FindHandle(const TIlvarRecordHandle* handle) const;
   void Purge(TIlvarRecordHandle* handle);

@@ -114,8 +114,15 @@ void TIlvarCursor::BuildDescription() {
   description_text_ = std::move(text);
 }
 
-bool TIlvarCursor::CheckWritable(std::string& message) const {
+bool TIlvarCursor::CheckWritable(std::string& message) {
   message.clear();
+  // Entries can grow when written ("XXX." for a missing origin, "s100" for a
+  // bare "s"), so the length is checked on the text that will be written.
+  BuildDescription();
+  if (DescriptionLength() > file::kMaxDescriptionLength) {
+    message = plat::Format(kMsgDescriptionTooLong, DescriptionLength());
+    return false;
+  }
   if (file_notes_.size() > static_cast<std::size_t>(file::kMaxNotesLength)) {
     message = plat::Format(kMsgNotesTooLong, static_cast<int>(file_notes_.size()));
     return false;
@@ -153,7 +160,6 @@ void TIlvarCursor::AppendImage(TIlvarImage& out) {
   PutValue<char>(out, file::kKindTable);
   PutValue<std::int32_t>(out, 0);
   PutValue<std::int32_t>(out, static_cast<std::int32_t>(field_count));
-  BuildDescription();
   declared_field_count_ = static_cast<std::int32_t>(field_count);
   PutValue<std::int32_t>(out, DescriptionLength());
   Put(out, description_text_.data(), description_text_.size());

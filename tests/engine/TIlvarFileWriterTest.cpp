@@ -273,6 +273,34 @@ TEST(TIlvarFileWriterTest, RefusesABlobOverTheReadersLimit) {
   SetSlotPointer(slot, nullptr);
 }
 
+TEST(TIlvarFileWriterTest, RefusesADescriptionTheReaderWouldRefuse) {
+  // A foreign file's bare entries "s" grow to "XXX. s100" when written, so a
+  // description the reader took can come out at 100000 bytes or more.
+  const int fields = 12000;
+  std::string entries;
+  for (int i = 0; i < fields; ++i) entries += "s\x12";
+  TIlvarCursor foreign;
+  std::string message;
+  ASSERT_TRUE(LoadBytes(foreign, Header(0, fields, entries + '\x14'), message)) << message;
+  plat::TMemoryStream stream;
+  EXPECT_EQ(foreign.WriteToStream(stream, message), -1);
+  EXPECT_EQ(message, "Field description is too long to save (120001 bytes)");
+  EXPECT_EQ(stream.Size(), 0);
+
+  // "XXX.A K~" + the default value + "~", 0x12, 0x14: 99999 bytes still fit.
+  TIlvarCursor store;
+  LoadEmpty(store, 1, testing::Description({"XXX.A K"}));
+  store.DescriptorAt(0)->DefaultValue = std::string(99988, 'd');
+  const std::string saved = SaveBytes(store);
+  TIlvarCursor reread;
+  ASSERT_TRUE(LoadBytes(reread, saved, message)) << message;
+  EXPECT_EQ(reread.DescriptionLength(), 99999);
+  store.DescriptorAt(0)->DefaultValue += 'd';
+  plat::TMemoryStream refused;
+  EXPECT_EQ(store.WriteToStream(refused, message), -1);
+  EXPECT_EQ(message, "Field description is too long to save (100000 bytes)");
+}
+
 TEST(TIlvarFileWriterTest, WritesNamesWithUnderscoresForSpaces) {
   TIlvarCursor store;
   LoadEmpty(store, 1, testing::Description({"XXX.A K"}));
