@@ -72,14 +72,14 @@ TCalculateOutcome Calculate(TWeightSheet& sheet, double density) {
   w = StoreDouble(Mul(w, kScale));
   sheet.MetreWeight = FormatFixed(w, 3);
 
-  // Batch from length or count; a given length wins over the count.
+  // Batch from length or count; a given length wins over the count. The
+  // length is kept as a double whichever gave it, the count too.
   long double l = 0;
   if (!sheet.GivenCount.empty()) {
     const long double count = ParseNumber(sheet.GivenCount);
-    l = Mul(count, Div(ParseNumber(sheet.PieceLength), kThousand));
+    l = StoreDouble(Mul(count, Div(ParseNumber(sheet.PieceLength), kThousand)));
   }
-  if (!sheet.GivenLength.empty()) l = ParseNumber(sheet.GivenLength);
-  l = StoreDouble(l);
+  if (!sheet.GivenLength.empty()) l = StoreDouble(ParseNumber(sheet.GivenLength));
   if (l != 0) {
     // The weight of one metre as shown, to three decimals, not w.
     const long double m = StoreDouble(Mul(ParseNumber(sheet.MetreWeight), l));

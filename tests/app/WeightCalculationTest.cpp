@@ -236,6 +236,13 @@ TEST(WeightCalculation, FailuresKeepWhatWasWrittenBeforeThem) {
        kSteel,
        "overflow: Floating point overflow",
        {"4,618", "", "", ""}},
+      // The length from the count is kept as a double before the given
+      // length replaces it.
+      {"length from the count beyond a double",
+       {"57", "3,5", "6000", "", tn, "1000", "1E4930", kg},
+       kSteel,
+       "overflow: Floating point overflow",
+       {"4,618", "", "", ""}},
       {"weight beyond the extended range",
        {"57", "3,5", "", "1E4932", tn, "", "", kg},
        kSteel,
