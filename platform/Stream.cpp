@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "platform/Errors.h"
@@ -76,7 +77,8 @@ std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
   const std::int64_t size = Size();
   if (count <= 0 || position_ < 0 || position_ >= size) return 0;
   const std::int64_t n = std::min(count, size - position_);
-  std::memcpy(buffer, data_.data() + position_, static_cast<std::size_t>(n));
+  // memmove: the caller may read into this stream's own memory.
+  std::memmove(buffer, data_.data() + position_, static_cast<std::size_t>(n));
   position_ += n;
   return n;
 }
@@ -85,8 +87,16 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
   if (count <= 0 || position_ < 0) return 0;
   const std::int64_t end = AddSaturated(position_, count);
   if (end == kMaxInt64) return 0;
+  // The bytes may come from this stream's own memory (a stream saved into
+  // itself), which growing moves: find them again by their offset.
+  const auto* source = static_cast<const std::uint8_t*>(buffer);
+  const std::uint8_t* const begin = data_.data();
+  const bool own = !data_.empty() && std::less_equal<>()(begin, source) &&
+                   std::less<>()(source, begin + data_.size());
+  const std::size_t offset = own ? static_cast<std::size_t>(source - begin) : 0;
   if (end > Size()) data_.resize(static_cast<std::size_t>(end));
-  std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
+  if (own) source = data_.data() + offset;
+  std::memmove(data_.data() + position_, source, static_cast<std::size_t>(count));
   position_ = end;
   return count;
 }

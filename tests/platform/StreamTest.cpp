@@ -78,6 +78,26 @@ TEST(MemoryStream, WriteGrowsAndOverwritesAndFillsGapsWithZero) {
   EXPECT_EQ(6, stream.Seek(-2, plat::soCurrent));
 }
 
+TEST(MemoryStream, WriteFromItsOwnMemoryCopiesTheBytesFirst) {
+  plat::TMemoryStream stream;
+  stream.WriteBuffer("abcd", 4);
+  // Growing moves the block the bytes come from.
+  stream.WriteBuffer(stream.Memory(), 4);
+  ASSERT_EQ(8, stream.Size());
+  EXPECT_EQ(0, std::memcmp(stream.Memory(), "abcdabcd", 8));
+  stream.SaveToStream(stream);
+  ASSERT_EQ(16, stream.Size());
+  EXPECT_EQ(0, std::memcmp(stream.Memory(), "abcdabcdabcdabcd", 16));
+  // Overlapping source and target.
+  stream.SetPosition(0);
+  stream.WriteBuffer(stream.Memory() + 1, 3);
+  EXPECT_EQ(0, std::memcmp(stream.Memory(), "bcdd", 4));
+  stream.SetPosition(2);
+  char* first = reinterpret_cast<char*>(stream.Memory());
+  EXPECT_EQ(4, stream.Read(first + 3, 4));
+  EXPECT_EQ(0, std::memcmp(stream.Memory(), "bcdddabd", 8));
+}
+
 TEST(MemoryStream, SetSizeZeroFillsAndPullsPositionBack) {
   plat::TMemoryStream stream;
   stream.WriteBuffer("abcdef", 6);
