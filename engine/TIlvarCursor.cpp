@@ -65,12 +65,11 @@ std::uint8_t* TIlvarCursor::AllocRecord() const {
 }
 
 TIlvarField* TIlvarCursor::FindDescriptor(std::string_view name) const {
-  for (TIlvarField* field : field_list_) {
-    if (field->Name == name) return field;
-  }
+  // One pass, so that the first field in table order wins; the exact
+  // comparison only spares upper-casing the usual spelling.
   const std::string upper = plat::AnsiUpperCase(name);
   for (TIlvarField* field : field_list_) {
-    if (plat::AnsiUpperCase(field->Name) == upper) return field;
+    if (field->Name == name || plat::AnsiUpperCase(field->Name) == upper) return field;
   }
   return nullptr;
 }

@@ -214,6 +214,13 @@ TEST_F(TIlvarCursorTest, FindDescriptorIgnoresLetterCase) {
   ASSERT_TRUE(LoadBytes(
       cyrillic, Header(0, 1, testing::Description({"XXX.\xCC\xE0\xF0\xEA\xE0 K"})), message));
   EXPECT_EQ(cyrillic.FindDescriptor("\xCC\xC0\xD0\xCA\xC0"), cyrillic.DescriptorAt(0));
+
+  // Names that differ only in case: the first in table order wins, even over
+  // a later exact match.
+  TIlvarCursor twins;
+  ASSERT_TRUE(
+      LoadBytes(twins, Header(0, 2, testing::Description({"XXX.ms K", "XXX.MS K"})), message));
+  EXPECT_EQ(twins.FindDescriptor("MS"), twins.DescriptorAt(0));
 }
 
 TEST_F(TIlvarCursorTest, GetKeyDescriptorsSkipsUnknownNamesAndBlobFields) {
