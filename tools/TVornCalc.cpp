@@ -77,9 +77,9 @@ bool TVornCalc::Feed(std::string_view input, std::string& out, std::string& erro
   pending_.append(input);
   // Between calls the pending bytes hold no line end, so only the new piece
   // needs looking at.
-  const std::size_t last_end = pending_.rfind('\n');
-  if (last_end == std::string::npos || last_end < old_size) return true;
-  const std::size_t complete = last_end + 1;
+  const std::size_t last_end = input.rfind('\n');
+  if (last_end == std::string_view::npos) return true;
+  const std::size_t complete = old_size + last_end + 1;
   std::string lines = pending_.substr(0, complete);
   pending_.erase(0, complete);
   const bool ok = TakeLines(lines, false, error);

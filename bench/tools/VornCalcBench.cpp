@@ -42,6 +42,30 @@ void BM_VornCalcRows(benchmark::State& state) {
 }
 BENCHMARK(BM_VornCalcRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A table whose rows end in CR alone reaches the program as one line of
+// several megabytes, in the pieces a pipe delivers; taking a piece must not
+// look again at all the bytes before it.
+void BM_VornCalcLineWithoutEndInPieces(benchmark::State& state) {
+  const std::size_t piece = static_cast<std::size_t>(state.range(0));
+  std::string input = PipeList(100000);
+  for (char& c : input) {
+    if (c == '\n') c = '\r';
+  }
+  std::string out;
+  std::string error;
+  for (auto _ : state) {
+    vorn::TVornCalc calc;
+    out.clear();
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+      calc.Feed(std::string_view(input).substr(at, piece), out, error);
+    }
+    calc.Finish(out, error);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+BENCHMARK(BM_VornCalcLineWithoutEndInPieces)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
