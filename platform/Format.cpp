@@ -612,9 +612,12 @@ bool TryStrToFloat(const std::string& text, long double& out, const TFormatSetti
 
 double StrToFloat(const std::string& text, const TFormatSettings& settings) {
   long double value = 0;
-  // A value beyond the range of a double is no number of that type.
-  if (!TryStrToFloat(text, value, settings) ||
-      std::fabs(value) > static_cast<long double>(std::numeric_limits<double>::max())) {
+  // A value beyond the range of a double is no number of that type. The
+  // range ends half a unit above the largest double: what lies below that
+  // still rounds to it, the half itself rounds to even, which is infinity.
+  const long double beyond_double =
+      static_cast<long double>(std::numeric_limits<double>::max()) + std::ldexp(1.0L, 970);
+  if (!TryStrToFloat(text, value, settings) || std::fabs(value) >= beyond_double) {
     ConvertError("'%s' is not a valid floating point value", text);
   }
   return static_cast<double>(value);

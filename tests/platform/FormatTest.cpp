@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -110,6 +111,16 @@ TEST(FormatTest, FloatTextsUseTheDecimalSeparator) {
   dot.DecimalSeparator = '.';
   EXPECT_DOUBLE_EQ(StrToFloat("7.85", dot), 7.85);
   EXPECT_EQ(FloatToStr(7.85, dot), "7.85");
+}
+
+TEST(FormatTest, FloatTextsAtTheEndOfTheDoubleRange) {
+  // Still rounds to the largest double; one digit more does not.
+  EXPECT_EQ(StrToFloat("1,7976931348623158E308"), std::numeric_limits<double>::max());
+  EXPECT_EQ(StrToFloat("-1,7976931348623158E308"), -std::numeric_limits<double>::max());
+  EXPECT_EQ(ConvertMessage([] { StrToFloat("1,7976931348623159E308"); }),
+            "'1,7976931348623159E308' is not a valid floating point value");
+  EXPECT_EQ(ConvertMessage([] { StrToFloat("-1,797693134862316E308"); }),
+            "'-1,797693134862316E308' is not a valid floating point value");
 }
 
 TEST(FormatTest, GeneralFloatTextHasFifteenDigits) {
