@@ -257,6 +257,12 @@ class TIlvarDataset : public ds::TDataSet {
   int CompareBookmarks(const ds::TBookmark& b1, const ds::TBookmark& b2) override;
   ds::TUpdateStatus UpdateStatus() override;
   ds::TDataSource* GetDataSource() const override { return MasterSource(); }
+  // The quick search (binary where the key order allows) without options, a
+  // scan through the field objects with them. Lookup leaves the position.
+  bool Locate(const std::string& key_fields, const plat::TVariant& key_values,
+              ds::TLocateOptions options) override;
+  plat::TVariant Lookup(const std::string& key_fields, const plat::TVariant& key_values,
+                        const std::string& result_fields) override;
 
  protected:
   // ---- Supplied by the table component
@@ -294,6 +300,9 @@ class TIlvarDataset : public ds::TDataSet {
   // "Cloned tables are not closed before source dataset is closed!"
   void InternalClose() override;
   void InternalInitFieldDefs() override;
+  // Saves unsaved changes, reloads and finds the record again by
+  // UniqueFieldNames.
+  void InternalRefresh() override;
   bool IsCursorOpen() const override;
   void InternalHandleException(const std::exception& error) override;
   void ClearCalcFields(ds::TRecordBuffer buffer) override;

@@ -1,17 +1,24 @@
+#include "engine/TIlvarDatabase.h"
 #include "engine/TIlvarDataset.h"
 
 namespace ilvar {
 
-// The database keeps lists of its open and its changed datasets. The
-// database component lives in the table layer; until a dataset is linked to
-// one (Database() stays null without it) there is nobody to tell.
+// The database keeps lists of its open and its changed datasets.
 
-void TIlvarDataset::DatabaseRegisterOpen() {}
+void TIlvarDataset::DatabaseRegisterOpen() {
+  if (database_ != nullptr) database_->RegisterOpen(this);
+}
 
-void TIlvarDataset::DatabaseUnregisterOpen() {}
+void TIlvarDataset::DatabaseUnregisterOpen() {
+  if (database_ != nullptr) database_->UnregisterOpen(this);
+}
 
-void TIlvarDataset::DatabaseMarkChanged() {}
+void TIlvarDataset::DatabaseMarkChanged() {
+  if (database_ != nullptr) database_->MarkChanged(this);
+}
 
-void TIlvarDataset::DatabaseClearChanged() {}
+void TIlvarDataset::DatabaseClearChanged() {
+  if (database_ != nullptr) database_->ClearChanged(this);
+}
 
 }  // namespace ilvar

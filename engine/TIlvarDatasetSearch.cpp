@@ -1,0 +1,387 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "dataset/TField.h"
+#include "engine/IlvarDatasetConst.h"
+#include "engine/RecordValues.h"
+#include "engine/TIlvarCompare.h"
+#include "engine/TIlvarDataset.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/LocaleText.h"
+
+namespace ilvar {
+
+namespace {
+
+bool IsTrueText(const std::string& text) {
+  const std::string upper = plat::AnsiUpperCase(text);
+  // "ДА" in Windows-1251.
+  return upper == "TRUE" || upper == "\xC4\xC0" || upper == "YES" || upper == "T" || upper == "1";
+}
+
+}  // namespace
+
+// ---- Key values as text
+
+void TIlvarDataset::TextToFieldValue(std::uint8_t* slot, const std::string& text,
+                                     const TIlvarField& descriptor) {
+  using T = TIlvarFieldType;
+  if (descriptor.FieldType == T::String) FreeHeapValue(slot);
+  std::memset(slot, 0, descriptor.DataSize);
+  if (text.empty()) return;
+  switch (descriptor.FieldType) {
+    case T::SmallInt: {
+      std::int32_t value = 0;
+      if (plat::TryStrToInt(text, value)) StoreSlot<std::int16_t>(slot, static_cast<std::int16_t>(value));
+      break;
+    }
+    case T::Integer:
+    case T::AutoInc: {
+      std::int32_t value = 0;
+      if (plat::TryStrToInt(text, value)) StoreSlot<std::int32_t>(slot, value);
+      break;
+    }
+    case T::Int64: {
+      std::int64_t value = 0;
+      if (plat::TryStrToInt64(text, value)) StoreSlot<std::int64_t>(slot, value);
+      break;
+    }
+    case T::Boolean:
+      StoreSlot<std::int16_t>(slot, IsTrueText(text) ? -1 : 0);
+      break;
+    case T::Double:
+    case T::Currency: {
+      long double value = 0;
+      if (plat::TryStrToFloat(std::string(text.c_str()), value)) {
+        StoreSlot<double>(slot, static_cast<double>(value));
+      }
+      break;
+    }
+    case T::Date: {
+      plat::TDateTime value = 0;
+      if (plat::TryStrToDate(text, value)) {
+        StoreSlot<std::int32_t>(slot, plat::DateTimeToTimeStamp(value).Date);
+      }
+      break;
+    }
+    case T::Time: {
+      plat::TDateTime value = 0;
+      if (plat::TryStrToTime(text, value)) {
+        StoreSlot<std::int32_t>(slot, plat::DateTimeToTimeStamp(value).Time);
+      }
+      break;
+    }
+    case T::DateTime: {
+      plat::TDateTime value = 0;
+      if (plat::TryStrToDateTime(text, value)) {
+        StoreSlot<double>(slot, plat::TimeStampToMSecs(plat::DateTimeToTimeStamp(value)));
+      }
+      break;
+    }
+    case T::SmallStr: {
+      // The slot holds Size characters and the terminating zero.
+      const std::size_t count = std::min<std::size_t>(text.size(), descriptor.Size);
+      std::memcpy(slot, text.data(), std::min<std::size_t>(count, descriptor.DataSize - 1u));
+      break;
+    }
+    case T::String: {
+      auto* value = static_cast<char*>(AllocateZeroed(descriptor.Size + 1u));
+      std::memcpy(value, text.data(), std::min<std::size_t>(text.size(), descriptor.Size));
+      SetSlotPointer(slot, value);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::string TIlvarDataset::GetKeyText(ds::TDataSet& dataset, const std::string& field_names) {
+  dataset.CheckActive();
+  std::string text;
+  for (ds::TField* field : dataset.GetFieldList(field_names)) {
+    text += field->AsString();
+    text += '\t';
+  }
+  return text;
+}
+
+void TIlvarDataset::SetKeyText(TIlvarKeySlot& slot, const std::string& text) {
+  const ds::TDataSetState previous = SetTempState(ds::dsSetKey);
+  try {
+    PrepareKeySlot(slot);
+    ActiveKeySlot = &slot;
+    const int count = static_cast<int>(slot.KeyDescriptors.size());
+    const int length = static_cast<int>(text.size());
+    int position = 1;
+    int given = 0;
+    while (given < count && position <= length) {
+      const std::string value = NextTabItem(text, position);
+      const TIlvarField& descriptor = *slot.KeyDescriptors[static_cast<std::size_t>(given)];
+      if (!value.empty()) TextToFieldValue(slot.KeyBuffer + descriptor.Offset, value, descriptor);
+      ++given;
+    }
+    // Only the fields that received a value, empty or not, are compared.
+    if (given < count) slot.KeyFieldCount = given;
+  } catch (...) {
+    RestoreState(previous);
+    throw;
+  }
+  RestoreState(previous);
+}
+
+// ---- Ranges
+
+void TIlvarDataset::SetRange(const std::string& start_text, const std::string& end_text) {
+  if (Store == nullptr) return;
+  // The slots exist while the dataset is open.
+  if (KeySlots[RangeStart] && KeySlots[RangeEnd]) {
+    SetKeyText(*KeySlots[RangeStart], start_text);
+    SetKeyText(*KeySlots[RangeEnd], end_text);
+  }
+  ApplyRange();
+}
+
+void TIlvarDataset::ApplyRange() {
+  CheckOpen();
+  // A pending edit is finished, not dropped.
+  if (Active()) CheckBrowseMode();
+  RangeActive = true;
+  if (Active()) {
+    RebuildVisibleRecords(true);
+    First();
+  }
+}
+
+void TIlvarDataset::CancelRange() {
+  CheckOpen();
+  if (Active()) {
+    CheckBrowseMode();
+    UpdateCursorPos();
+  }
+  RangeActive = false;
+  if (IsCursorOpen() && Active()) RebuildVisibleRecords(false);
+  if (Active()) Resync({});
+}
+
+void TIlvarDataset::SetRangeFieldNames(const std::string& names) {
+  range_field_names_ = names;
+  if (Active()) {
+    PrepareKeySlot(*KeySlots[RangeStart]);
+    PrepareKeySlot(*KeySlots[RangeEnd]);
+  }
+  ApplyMasterRange();
+}
+
+// ---- Search
+
+bool TIlvarDataset::CanSearchSorted(const std::string& field_names) const {
+  const std::string index = plat::UpperCaseAscii(index_field_names_);
+  const std::string names = plat::UpperCaseAscii(field_names);
+  if (names.size() > index.size() || index.compare(0, names.size(), names) != 0) return false;
+  if (index.size() != names.size() && index[names.size()] != ';') return false;
+  return !sort_options_.Contains(vsoCaseInsensitive) && InKeyOrder;
+}
+
+int TIlvarDataset::FindKeyIndex(int start_index, bool use_binary_search) {
+  const TIlvarKeySlot& slot = *ActiveKeySlot;
+  const int count = VisibleRecords.Count();
+  const int start = std::max(start_index, 0);
+  auto compare = [&](int index) {
+    return CompareRecordKeys(VisibleRecords[index]->Data, slot.KeyBuffer, slot.KeyDescriptors,
+                             slot.KeyFieldCount);
+  };
+  if (!use_binary_search) {
+    for (int i = start; i < count; ++i) {
+      if (compare(i) == 0) return i;
+    }
+    return -1;
+  }
+  const bool descending = sort_options_.Contains(vsoDescendSort);
+  int lo = start;
+  int hi = count - 1;
+  int result = -1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int rc = compare(mid);
+    if ((rc < 0 && !descending) || (rc > 0 && descending)) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (rc == 0) result = mid;
+    }
+  }
+  return result;
+}
+
+bool TIlvarDataset::LocateRecord(const std::string& key_fields, const plat::TVariant& key_values,
+                                 ds::TLocateOptions options, bool from_start) {
+  CheckBrowseMode();
+  CursorPosChanged();
+  if (VisibleRecords.Empty() || key_fields.empty() || key_values.IsClear()) return false;
+  TIlvarKeySlot& slot = PrepareKeySlot(*KeySlots[SearchKey], key_fields);
+  ActiveKeySlot = &slot;
+  const int start = from_start ? 0 : std::max(RecNo(), 0);
+  const std::size_t field_count = slot.KeyDescriptors.size();
+  if (field_count == 0) return false;
+
+  if (options.Empty()) {
+    auto put = [&](std::size_t i, const plat::TVariant& value) {
+      const TIlvarField& descriptor = *slot.KeyDescriptors[i];
+      TextToFieldValue(slot.KeyBuffer + descriptor.Offset, value.AsString(), descriptor);
+    };
+    if (key_values.IsArray()) {
+      const std::size_t given = std::min(field_count, key_values.ArraySize());
+      for (std::size_t i = 0; i < given; ++i) {
+        if (!key_values[i].IsClear()) put(i, key_values[i]);
+      }
+    } else {
+      put(0, key_values);
+    }
+    const int found = FindKeyIndex(start, CanSearchSorted(key_fields));
+    if (found < 0) return false;
+    CurrentIndex = found;
+    return true;
+  }
+
+  const bool case_insensitive = options.Contains(ds::loCaseInsensitive);
+  const bool partial = options.Contains(ds::loPartialKey);
+  auto matches = [&]() {
+    for (std::size_t i = 0; i < field_count; ++i) {
+      plat::TVariant wanted;
+      if (key_values.IsArray()) {
+        if (i < key_values.ArraySize()) wanted = key_values[i];
+      } else {
+        wanted = key_values;
+      }
+      ds::TField* field = slot.KeyFields[i];
+      const plat::TVariant value = field->AsVariant();
+      // A missing search value matches nothing, as Null does.
+      if (wanted.IsClear() || value.IsClear()) return false;
+      const plat::TVariant converted = value.AsType(wanted.Type());
+      if (field->DataType() == ds::ftString) {
+        std::string have = converted.AsString();
+        std::string want = wanted.AsString();
+        if (case_insensitive) {
+          have = plat::AnsiUpperCase(have);
+          want = plat::AnsiUpperCase(want);
+        }
+        if (partial ? have.compare(0, want.size(), want) != 0 || have.size() < want.size()
+                    : have != want) {
+          return false;
+        }
+      } else if (!(wanted == converted)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  int found = -1;
+  const ds::TDataSetState previous = SetTempState(ds::dsFilter);
+  try {
+    const int count = VisibleRecords.Count();
+    for (int i = start; i < count && found < 0; ++i) {
+      FilterRecord = VisibleRecords[i];
+      if (matches()) found = i;
+    }
+  } catch (...) {
+    FilterRecord = nullptr;
+    RestoreState(previous);
+    throw;
+  }
+  FilterRecord = nullptr;
+  RestoreState(previous);
+  if (found < 0) return false;
+  CurrentIndex = found;
+  return true;
+}
+
+bool TIlvarDataset::Locate(const std::string& key_fields, const plat::TVariant& key_values,
+                           ds::TLocateOptions options) {
+  CheckActive();
+  DoBeforeScroll();
+  if (!LocateRecord(key_fields, key_values, options, true)) return false;
+  Resync({ds::rmExact, ds::rmCenter});
+  DoAfterScroll();
+  return true;
+}
+
+plat::TVariant TIlvarDataset::Lookup(const std::string& key_fields,
+                                     const plat::TVariant& key_values,
+                                     const std::string& result_fields) {
+  CheckActive();
+  plat::TVariant result = plat::TVariant::Null();
+  const std::int32_t saved_index = CurrentIndex;
+  if (!LocateRecord(key_fields, key_values, {}, true)) {
+    CurrentIndex = saved_index;
+    return result;
+  }
+  const ds::TDataSetState previous = SetTempState(ds::dsCalcFields);
+  try {
+    ds::TRecordBuffer buffer = TempBuffer();
+    Store->CopyRecord(VisibleRecords[CurrentIndex]->Data, buffer);
+    CalculateFields(buffer);
+    result = FieldValues(result_fields);
+  } catch (...) {
+    RestoreState(previous);
+    CurrentIndex = saved_index;
+    throw;
+  }
+  RestoreState(previous);
+  CurrentIndex = saved_index;
+  return result;
+}
+
+// ---- Refresh
+
+void TIlvarDataset::InternalRefresh() {
+  // A reload replaces the records and descriptors that clones stand on.
+  if (!Clones.empty()) DatabaseError(kMsgClonesOpen);
+  const std::string text = GetKeyText(*this, unique_field_names_);
+  OpenComplete = false;
+  DoBeforeScroll();
+  try {
+    if (ChangeCount > 0) PostAndSave();
+  } catch (...) {
+    OpenComplete = true;
+    throw;
+  }
+  // The reload frees the descriptors the key slots refer to, so the slots
+  // are made again over the new ones. A range the program set itself goes
+  // with them; the master range is set again below.
+  FreeKeySlots();
+  try {
+    OpenByLoadMode();
+  } catch (...) {
+    // Without a store or slots the dataset cannot stay open.
+    OpenComplete = true;
+    VisibleRecords.Clear();
+    CurrentIndex = -1;
+    Close();
+    throw;
+  }
+  CreateKeySlots();
+  ApplyMasterRange();
+  if (Store->HandleCount() > 0) {
+    RebuildVisibleRecords(false);
+  } else {
+    VisibleRecords.Clear();
+    CurrentIndex = -1;
+  }
+  OpenComplete = true;
+  if (!text.empty()) {
+    TIlvarKeySlot& slot = PrepareKeySlot(*KeySlots[SearchKey], unique_field_names_);
+    ActiveKeySlot = &slot;
+    int position = 1;
+    for (const TIlvarField* descriptor : slot.KeyDescriptors) {
+      TextToFieldValue(slot.KeyBuffer + descriptor->Offset, NextTabItem(text, position),
+                       *descriptor);
+    }
+    CurrentIndex = FindKeyIndex(0, CanSearchSorted(unique_field_names_));
+  }
+  DoAfterScroll();
+}
+
+}  // namespace ilvar

@@ -1,0 +1,422 @@
+#include "engine/TIlvarTable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "engine/FieldTypeMap.h"
+#include "engine/IlvarConst.h"
+#include "engine/IlvarDatasetConst.h"
+#include "engine/RecordValues.h"
+#include "engine/TIlvarCursor.h"
+#include "engine/TIlvarDatabase.h"
+#include "platform/Errors.h"
+#include "platform/FileUtil.h"
+#include "platform/Format.h"
+#include "platform/LocaleText.h"
+#include "platform/Messages.h"
+#include "platform/Stream.h"
+
+namespace ilvar {
+
+namespace {
+
+// Bytes of the table header: TotalLength, Kind, RecordCount, FieldCount,
+// DescriptionLength.
+constexpr int kHeaderSize = 17;
+constexpr int kRecordCountAt = 5;
+constexpr int kDescriptionLengthAt = 13;
+
+void PutLe32(std::string& bytes, std::int32_t value) {
+  char raw[4];
+  std::memcpy(raw, &value, 4);
+  bytes.append(raw, 4);
+}
+
+// The descriptors of a table read from the header and field description at
+// the stream's position; the position is put back. False when they cannot
+// be read (the reload itself then reports why).
+bool ReadLayout(plat::TStream& stream, TIlvarCursor& layout) {
+  const std::int64_t start = stream.Position();
+  std::string bytes(kHeaderSize, '\0');
+  bool read = stream.Read(bytes.data(), kHeaderSize) == kHeaderSize;
+  std::int32_t description_length = 0;
+  if (read) {
+    std::memcpy(&description_length, bytes.data() + kDescriptionLengthAt, 4);
+    read = description_length >= 0 && description_length <= stream.Size() - stream.Position();
+  }
+  if (read) {
+    bytes.resize(static_cast<std::size_t>(kHeaderSize + description_length));
+    read = stream.Read(bytes.data() + kHeaderSize, description_length) == description_length;
+  }
+  stream.SetPosition(start);
+  if (!read) return false;
+  // The same header with no records: only the descriptors are made.
+  const std::int32_t no_records = 0;
+  const std::int32_t total = static_cast<std::int32_t>(bytes.size());
+  std::memcpy(bytes.data(), &total, 4);
+  std::memcpy(bytes.data() + kRecordCountAt, &no_records, 4);
+  plat::TMemoryStream probe;
+  probe.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  probe.SetPosition(0);
+  std::string message;
+  return layout.LoadFromStream(probe, message) && message.empty();
+}
+
+bool SameLayout(const TIlvarCursor& a, const TIlvarCursor& b) {
+  if (a.DescriptorCount() != b.DescriptorCount() || a.RecordSize() != b.RecordSize()) {
+    return false;
+  }
+  for (int i = 0; i < a.DescriptorCount(); ++i) {
+    const TIlvarField& x = *a.DescriptorAt(i);
+    const TIlvarField& y = *b.DescriptorAt(i);
+    if (x.FieldType != y.FieldType || x.Size != y.Size || x.DataSize != y.DataSize ||
+        x.Offset != y.Offset || !plat::SameTextAscii(x.Name, y.Name)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TableFilePart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ---- Loading, saving and clones of the engine's dataset
+
+void TIlvarDataset::LoadFromStream(plat::TStream& stream, bool keep_stream) {
+  // Clones stand on this store's records and descriptors.
+  if (!Clones.empty()) DatabaseError(kMsgClonesOpen);
+  const auto* table = dynamic_cast<const TIlvarTable*>(this);
+  if (table != nullptr && table->CloneAttached()) DatabaseError(kMsgCloneCannotLoad);
+  if (Store == nullptr) {
+    Store = new TIlvarCursor;
+    if (OnCallback) Store->OnProgress = [this](int percent) { DoCallback(percent); };
+  } else {
+    Store->Clear();
+  }
+  Store->SetPartialOpen(PartialOpen());
+  VisibleRecords.Clear();
+  const std::int64_t size = stream.Size();
+  LoadedSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
+  // A stream given to the call is read whole; the caller's own is read from
+  // where it stands. Either way the caller keeps and frees it.
+  if (!keep_stream) stream.SetPosition(0);
+  std::string message;
+  if (!Store->LoadFromStream(stream, message)) {
+    CurrentIndex = -1;
+    delete Store;
+    Store = nullptr;
+    DatabaseError(kMsgErrorOpeningTable + message);
+  }
+  if (!message.empty() && PartialOpen()) {
+    plat::MessageDlg(message, plat::TMsgDlgType::Warning, plat::mbOK, plat::mbOK);
+  }
+}
+
+void TIlvarDataset::SaveToFile(const std::string& file_name) {
+  if (Store == nullptr) return;
+  std::string message;
+  if (!Store->SaveToFile(file_name, SaveOptions(), SortOptions().Contains(vsoCaseInsensitive),
+                         IndexFieldNames(), message)) {
+    DatabaseError(message);
+  }
+}
+
+void TIlvarDataset::AttachClone(TIlvarTable* table) {
+  if (std::find(Clones.begin(), Clones.end(), table) == Clones.end()) Clones.push_back(table);
+  static_cast<TIlvarDataset*>(table)->Store = Store;
+}
+
+void TIlvarDataset::DetachClone(TIlvarTable* table) {
+  Clones.erase(std::remove(Clones.begin(), Clones.end(), table), Clones.end());
+  static_cast<TIlvarDataset*>(table)->Store = nullptr;
+}
+
+// ---- The table
+
+TIlvarTable::TIlvarTable() = default;
+
+TIlvarTable::~TIlvarTable() {
+  // Clones stand on this table's store: they close (or at least let go of
+  // it) before it goes.
+  const std::vector<TIlvarTable*> clones = Clones;
+  for (auto it = clones.rbegin(); it != clones.rend(); ++it) {
+    try {
+      (*it)->CloseWithClones();
+    } catch (const std::exception& error) {
+      plat::ShowException(error);
+    }
+    if ((*it)->CloneAttached()) (*it)->AbandonSource();
+  }
+  // Tables that name this one as their source forget it.
+  while (!watchers_.empty()) {
+    TIlvarTable* watcher = watchers_.back();
+    try {
+      watcher->Notification(this, opRemove);
+    } catch (const std::exception& error) {
+      plat::ShowException(error);
+    }
+    if (!watchers_.empty() && watchers_.back() == watcher) {
+      watcher->clone_ds_ = nullptr;
+      watchers_.pop_back();
+    }
+  }
+  Destroy();
+  UnwatchSource(clone_ds_);
+  if (Database() != nullptr) Database()->RemoveLink(this);
+}
+
+void TIlvarTable::WatchSource(TIlvarDataset* source) {
+  if (auto* table = dynamic_cast<TIlvarTable*>(source)) {
+    if (std::find(table->watchers_.begin(), table->watchers_.end(), this) ==
+        table->watchers_.end()) {
+      table->watchers_.push_back(this);
+    }
+  }
+}
+
+void TIlvarTable::UnwatchSource(TIlvarDataset* source) {
+  if (auto* table = dynamic_cast<TIlvarTable*>(source)) {
+    auto& list = table->watchers_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+}
+
+void TIlvarTable::SetCloneDS(TIlvarDataset* source) {
+  if (source == clone_ds_) return;
+  if (Active()) Close();
+  UnwatchSource(clone_ds_);
+  clone_ds_ = source;
+  WatchSource(source);
+  SetLoadMode(source != nullptr ? lmClone : lmClear);
+}
+
+void TIlvarTable::SetTableName(const std::string& name) {
+  if (name == table_name_) return;
+  if (Active()) Close();
+  table_name_ = name;
+  SetLoadMode(name.empty() ? lmClear : lmFile);
+}
+
+void TIlvarTable::SetLoadMode(TIlvarLoadMode mode) {
+  if (mode == load_mode_) return;
+  if (Active()) Close();
+  // A clone borrows its store at open: a store of its own from before would
+  // be lost under the borrowed one.
+  if (mode == lmClone && Store != nullptr) ReleaseStore();
+  load_mode_ = mode;
+}
+
+void TIlvarTable::SetDatabase(TIlvarDatabase* database) {
+  TIlvarDatabase* previous = Database();
+  TIlvarDataset::SetDatabase(database);
+  if (previous != database) {
+    if (previous != nullptr) previous->RemoveLink(this);
+    if (database != nullptr) database->AddLink(this);
+  }
+  if (database != nullptr && !database->DatabasePath().empty() && !table_name_.empty()) {
+    table_name_ = TableFilePart(table_name_);
+  }
+}
+
+std::string TIlvarTable::GetFileName() const {
+  if (TableFilePart(table_name_) != table_name_ || Database() == nullptr) return table_name_;
+  return Database()->DatabasePath() + table_name_;
+}
+
+void TIlvarTable::DefChanged() { store_defs_ = load_mode_ == lmClear; }
+
+void TIlvarTable::InternalInitFieldDefs() {
+  TIlvarDataset::InternalInitFieldDefs();
+  DefChanged();
+}
+
+void TIlvarTable::Notification(const void* component, TIlvarOperation operation) {
+  if (operation != opRemove || component == nullptr) return;
+  if (component == clone_ds_) {
+    if (Active()) CloseWithClones();
+    SetCloneDS(nullptr);
+  }
+  if (component == Database()) {
+    if (Active()) CloseWithClones();
+    TIlvarDatabase* database = Database();
+    TIlvarDataset::SetDatabase(nullptr);
+    database->RemoveLink(this);
+  }
+}
+
+void TIlvarTable::CloseWithClones() {
+  while (!Clones.empty()) {
+    TIlvarTable* clone = Clones.back();
+    clone->CloseWithClones();
+    // A clone that closed has left the list; one that did not stops here.
+    if (!Clones.empty() && Clones.back() == clone) break;
+  }
+  Close();
+}
+
+void TIlvarTable::AbandonSource() {
+  FreeKeySlots();
+  VisibleRecords.Clear();
+  CurrentIndex = -1;
+  detach_after_close_ = false;
+  if (clone_ds_ != nullptr) clone_ds_->DetachClone(this);
+}
+
+// ---- Open, close, release
+
+void TIlvarTable::OpenByLoadMode() {
+  switch (load_mode_) {
+    case lmClear:
+      OpenClear();
+      break;
+    case lmFile:
+      OpenFile();
+      break;
+    case lmClone:
+      if (clone_ds_ == nullptr || !clone_ds_->Active()) DatabaseError(kMsgCloneNotActive);
+      clone_ds_->AttachClone(this);
+      break;
+    case lmStream:
+      if (TIlvarDataset::LoadStream == nullptr) DatabaseError(kMsgNoLoadStream);
+      LoadFromStream(*TIlvarDataset::LoadStream, true);
+      break;
+  }
+}
+
+void TIlvarTable::OpenClear() {
+  const ds::TFieldDefs& defs = FieldDefs();
+  if (defs.Count() == 0) DatabaseError(kMsgNoFieldDescriptions);
+  std::string section;
+  for (int i = 0; i < defs.Count(); ++i) {
+    const ds::TFieldDef& def = defs[i];
+    const TIlvarFieldType type = FieldTypeFromDataType(def.DataType(), def.Size());
+    section += "XXX." + ReplaceSpaces(def.Name(), '_') + ' ' + TypeCodeOf(type, def.Size());
+    if (type == TIlvarFieldType::String) section += plat::IntToStr(def.Size());
+    section += '\x12';
+  }
+  section += '\x14';
+  const auto length = static_cast<std::int32_t>(section.size());
+  std::string bytes;
+  PutLe32(bytes, kHeaderSize + length);
+  bytes += 'S';
+  PutLe32(bytes, 0);
+  PutLe32(bytes, defs.Count());
+  PutLe32(bytes, length);
+  bytes += section;
+  plat::TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  LoadFromStream(stream, false);
+}
+
+void TIlvarTable::OpenFile() {
+  const std::string file_name = GetFileName();
+  if (!plat::FileExists(file_name)) {
+    DatabaseError(plat::Format(kMsgErrorOpeningFile, file_name.c_str()));
+  }
+  plat::TMemoryStream stream;
+  try {
+    stream.LoadFromFile(file_name);
+  } catch (const plat::EStreamError&) {
+    DatabaseError(plat::Format(kMsgErrorOpeningFile, file_name.c_str()));
+  }
+  LoadFromStream(stream, false);
+}
+
+void TIlvarTable::InternalClose() {
+  // The dataset's close first: it refuses while this table has clones of
+  // its own, and frees the key slots while the store still describes them.
+  TIlvarDataset::InternalClose();
+  if (!CloneAttached() || clone_ds_ == nullptr) return;
+  if (State() == ds::dsInactive) {
+    // A failed open: there are no record buffers yet.
+    clone_ds_->DetachClone(this);
+  } else {
+    detach_after_close_ = true;
+  }
+}
+
+void TIlvarTable::DoAfterClose() {
+  if (detach_after_close_) {
+    detach_after_close_ = false;
+    if (clone_ds_ != nullptr && Store != nullptr) clone_ds_->DetachClone(this);
+  }
+  TIlvarDataset::DoAfterClose();
+}
+
+void TIlvarTable::ReleaseStore() {
+  if (load_mode_ == lmClone) return;
+  delete Store;
+  Store = nullptr;
+}
+
+// ---- Saving
+
+void TIlvarTable::SaveChanges() {
+  if (!NeedToSave()) return;
+  TIlvarTable* owner = nullptr;
+  if (load_mode_ == lmClone) {
+    owner = dynamic_cast<TIlvarTable*>(clone_ds_);
+  } else if (load_mode_ == lmFile) {
+    owner = this;
+  }
+  if (owner == nullptr) return;
+  const std::string file_name = owner->GetFileName();
+  if (!file_name.empty()) SaveToFile(file_name);
+  if (load_mode_ == lmClone && owner->Active()) owner->RebuildVisibleRecords(false);
+}
+
+void TIlvarTable::RevertChanges() {
+  TIlvarDataset::RevertChanges();
+  if (load_mode_ == lmClone && Database() != nullptr && clone_ds_ != nullptr) {
+    Database()->ClearChanged(clone_ds_);
+  }
+}
+
+void TIlvarTable::CommitChanges() {
+  TIlvarDataset::CommitChanges();
+  if (load_mode_ == lmClone && Database() != nullptr && clone_ds_ != nullptr) {
+    Database()->ClearChanged(clone_ds_);
+  }
+}
+
+// ---- Refresh
+
+void TIlvarTable::InternalRefresh() {
+  // Unsaved changes are written first, in this table's layout; otherwise the
+  // file must still have the layout the table was opened with.
+  if (!NeedToSave()) CheckReloadLayout();
+  TIlvarDataset::InternalRefresh();
+}
+
+void TIlvarTable::CheckReloadLayout() {
+  if (Store == nullptr || (load_mode_ != lmFile && load_mode_ != lmStream)) return;
+  TIlvarCursor layout;
+  bool read = false;
+  std::string name;
+  if (load_mode_ == lmFile) {
+    name = GetFileName();
+    if (!plat::FileExists(name)) return;
+    try {
+      plat::TFileStream file(name, plat::fmOpenRead);
+      read = ReadLayout(file, layout);
+    } catch (const plat::EStreamError&) {
+      return;
+    }
+  } else {
+    if (TIlvarDataset::LoadStream == nullptr) return;
+    name = Name();
+    read = ReadLayout(*TIlvarDataset::LoadStream, layout);
+  }
+  if (read && !SameLayout(layout, *Store)) {
+    DatabaseError(plat::Format(kMsgStructureChanged, name.c_str()));
+  }
+}
+
+}  // namespace ilvar
