@@ -218,9 +218,14 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     return false;
   }
   // A file that exists but cannot be read is not overwritten: its other
-  // sections would be lost.
+  // sections would be lost. Every failure to write gives the one text that
+  // names the file.
+  const std::string write_error = Format("Unable to write to %s", path_.c_str());
   TProfileText text;
-  if (!LoadProfile(path_, text, message)) return false;
+  if (!LoadProfile(path_, text, message)) {
+    message = write_error;
+    return false;
+  }
 
   long section_line = -1;
   const long at = FindKey(text, section_name, key_name, section_line);
@@ -244,7 +249,9 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
 
   std::string bytes;
   for (const std::string& line : text.lines) bytes += line + text.eol;
-  return WriteFileAtomically(path_, bytes.data(), bytes.size(), message);
+  if (WriteFileAtomically(path_, bytes.data(), bytes.size(), message)) return true;
+  message = write_error;
+  return false;
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value,

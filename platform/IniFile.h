@@ -27,10 +27,10 @@ class TIniFile {
   // An integer, non-zero for true; written as "1" and "0".
   bool ReadBool(const std::string& section, const std::string& key, bool default_value) const;
 
-  // False with a reason in `message` when the file cannot be read or written
-  // (the old file then stays as it was), and for a name or value that would
-  // not read back: a line break anywhere, "]" in a section, "=" in a key, an
-  // empty name.
+  // False with "Unable to write to %s" (the file name) in `message` when the
+  // file cannot be read or written (the old file then stays as it was), and
+  // with a reason for a name or value that would not read back: a line break
+  // anywhere, "]" in a section, "=" in a key, an empty name.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value,
                    std::string& message);
   bool WriteInteger(const std::string& section, const std::string& key, int value,

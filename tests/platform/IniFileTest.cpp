@@ -176,14 +176,14 @@ TEST_F(IniFileTest, FailureToReadOrWriteLeavesThingsAsTheyWere) {
   plat::TIniFile unreadable(path_);
   std::string message;
   EXPECT_FALSE(unreadable.WriteString("USES", "Ed1", "x", message));
-  EXPECT_EQ("Cannot read file \"" + path_ + "\". Is a directory", message);
+  EXPECT_EQ("Unable to write to " + path_, message);
   EXPECT_TRUE(fs::is_directory(path_));
   EXPECT_EQ("d", unreadable.ReadString("USES", "Ed1", "d"));
 
   const std::string nowhere = (dir_ / "no-dir" / "vorn.ini").string();
   plat::TIniFile unwritable(nowhere);
   EXPECT_FALSE(unwritable.WriteInteger("COLOR", "Fon", 1, message));
-  EXPECT_EQ("Cannot create file \"" + nowhere + "\". No such file or directory", message);
+  EXPECT_EQ("Unable to write to " + nowhere, message);
 }
 
 }  // namespace
