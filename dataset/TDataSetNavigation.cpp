@@ -57,6 +57,13 @@ void TDataSet::SetBufferCount(int count) {
   if (current_record_ >= count) current_record_ = -1;
   GetNextRecords();
   if (window_count_ < buffer_count_) NotifyLinksOfBufferShift(GetPriorRecords());
+  // A link that kept its offset in a window that shrank to its own size
+  // would show a row fewer than it could.
+  for (TDataSource* source : data_sources_) {
+    for (TDataLink* link : source->links_) {
+      if (link->active_) link->UpdateRange();
+    }
+  }
 }
 
 void TDataSet::UpdateBufferCount() {

@@ -283,6 +283,23 @@ TEST_F(NavigationTest, WiderLinkGrowsTheWindowAroundTheActiveRecord) {
   EXPECT_EQ(Current(), "R19");
 }
 
+TEST_F(NavigationTest, NarrowLinkShowsTheWholeWindowAfterTheWideOneShrinksToItsSize) {
+  Build(20, 6);
+  TRecordingLink panel;  // three rows
+  panel.SetBufferCount(3);
+  panel.SetDataSource(source.get());
+  dataset->Open();
+  dataset->MoveBy(5);
+  dataset->Prior();
+  ASSERT_EQ(panel.Rows("ID"), (Strings{"4", "5", "6"}));
+  grid.SetBufferCount(3);
+  EXPECT_EQ(Current(), "R5");
+  EXPECT_EQ(grid.Rows("ID"), (Strings{"3", "4", "5"}));
+  EXPECT_EQ(panel.Rows("ID"), (Strings{"3", "4", "5"}));
+  EXPECT_EQ(panel.ActiveRecord(), 2);
+  panel.SetDataSource(nullptr);
+}
+
 TEST_F(NavigationTest, DisabledControlsHearOneChangeWhenEnabledAgain) {
   Build(10);
   dataset->Open();
