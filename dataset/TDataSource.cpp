@@ -18,7 +18,13 @@ TDataSource::~TDataSource() {
 
 void TDataSource::SetDataSet(TDataSet* dataset) {
   if (dataset_ == dataset) return;
-  if (dataset_) dataset_->RemoveDataSource(this);
+  if (dataset_) {
+    dataset_->RemoveDataSource(this);
+    // The links leave the old dataset before they see the new one, even
+    // when both are in the same state.
+    dataset_ = nullptr;
+    UpdateState();
+  }
   dataset_ = dataset;
   if (dataset_) dataset_->AddDataSource(this);
   UpdateState();

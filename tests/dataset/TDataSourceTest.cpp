@@ -81,6 +81,21 @@ TEST_F(DataSourceTest, DisabledSourceSilencesItsLinks) {
   EXPECT_EQ(data_changes, 1);
 }
 
+TEST_F(DataSourceTest, SwitchingToAnotherOpenDatasetRestartsTheLinks) {
+  auto other = MakeGrades(9);
+  other->Open();
+  link.SetBufferCount(3);
+  dataset->Open();
+  dataset->Last();
+  ASSERT_EQ(link.ActiveRecord(), 2);
+  link.heard.clear();
+  source.SetDataSet(other.get());
+  EXPECT_EQ(link.heard, (Strings{"inactive", "active"}));
+  EXPECT_EQ(link.ActiveRecord(), 0);
+  EXPECT_EQ(link.Rows("ID"), (Strings{"1", "2", "3"}));
+  source.SetDataSet(nullptr);
+}
+
 TEST_F(DataSourceTest, StateChangesReachTheSource) {
   Strings states;
   source.OnStateChange = [&](ds::TDataSource& s) { states.push_back(std::to_string(s.State())); };
