@@ -185,7 +185,7 @@ void TDataLink::FocusControl(TField* /*field*/) {}
 void TDataLink::UpdateState() {
   const TDataSetState state = data_source_ ? data_source_->State() : dsInactive;
   SetActive(state != dsInactive);
-  SetEditing(IsEditMode(state));
+  SetEditing(IsEditMode(state) && !read_only_);
 }
 
 void TDataLink::SetActive(bool value) {

@@ -80,7 +80,7 @@ class TDataLink {
   TDataSet* DataSet() const;
   // The dataset is open (and the source enabled).
   bool Active() const { return active_; }
-  // The dataset is in dsEdit, dsInsert or dsSetKey.
+  // The dataset is in dsEdit, dsInsert or dsSetKey and the link is not read-only.
   bool Editing() const { return editing_; }
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value);

@@ -64,6 +64,20 @@ TEST_F(DataSourceTest, AutoEditStartsEditingWhenAControlChangesAValue) {
   EXPECT_EQ(dataset->State(), ds::dsBrowse);
 }
 
+TEST_F(DataSourceTest, ReadOnlyLinkIsNotEditingWhileAnotherControlEdits) {
+  dataset->Open();
+  link.SetReadOnly(true);
+  TRecordingLink editor;
+  editor.SetDataSource(&source);
+  EXPECT_TRUE(editor.Edit());
+  EXPECT_FALSE(link.Editing());
+  EXPECT_FALSE(link.Edit());
+  link.SetReadOnly(false);
+  EXPECT_TRUE(link.Editing());
+  EXPECT_EQ(link.heard.back(), "editing");
+  editor.SetDataSource(nullptr);
+}
+
 TEST_F(DataSourceTest, DisabledSourceSilencesItsLinks) {
   int data_changes = 0;
   source.OnDataChange = [&](ds::TDataSource&, ds::TField*) { ++data_changes; };
