@@ -96,7 +96,8 @@ class TIlvarCursor {
   bool LoadFromStream(plat::TStream& stream, std::string& message);
   // Writes the whole table buffer at the stream's position, leaves the
   // position after it and returns its TotalLength. -1 with a message when a
-  // value is too long for the file (nothing is written), or when the table
+  // value or the field description is too long for the file (nothing is
+  // written), or when the table
   // passes 2 GB (the stream keeps its size, its bytes after the position are
   // then overwritten).
   std::int32_t WriteToStream(plat::TMemoryStream& stream, std::string& message);

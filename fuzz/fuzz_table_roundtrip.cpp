@@ -23,13 +23,22 @@ using ilvar::TIlvarFieldType;
   __builtin_trap();
 }
 
-std::string Written(TIlvarCursor& store) {
+// The bytes the store writes; false when the writer refuses a description
+// that grew past the reader's limit (bare entries gain "XXX." and "s100"),
+// the one refusal a table that loaded may meet.
+bool Written(TIlvarCursor& store, std::string& bytes) {
   plat::TMemoryStream stream;
   std::string message;
-  // Whatever loaded fits the file again.
-  if (store.WriteToStream(stream, message) < 0) Fail(message.c_str());
-  return std::string(reinterpret_cast<const char*>(stream.Memory()),
-                     static_cast<std::size_t>(stream.Size()));
+  if (store.WriteToStream(stream, message) < 0) {
+    if (message.rfind("Field description is too long to save (", 0) == 0 &&
+        store.DescriptionLength() > 99999) {
+      return false;
+    }
+    Fail(message.c_str());
+  }
+  bytes.assign(reinterpret_cast<const char*>(stream.Memory()),
+               static_cast<std::size_t>(stream.Size()));
+  return true;
 }
 
 std::string HeapText(const std::uint8_t* slot, TIlvarFieldType type) {
@@ -103,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     first.SetPartialOpen(partial_open);
     std::string message;
     if (!first.LoadFromStream(stream, message)) continue;
-    const std::string bytes = Written(first);
+    std::string bytes;
+    if (!Written(first, bytes)) continue;
 
     plat::TMemoryStream again;
     again.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
@@ -112,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!second.LoadFromStream(again, message)) Fail(message.c_str());
     if (!message.empty()) Fail(message.c_str());
     CheckSame(first, second);
-    if (Written(second) != bytes) Fail("second write");
+    std::string bytes_again;
+    if (!Written(second, bytes_again) || bytes_again != bytes) Fail("second write");
   }
   return 0;
 }
