@@ -110,8 +110,8 @@ bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* ha
                               std::string& message) {
   message.clear();
   if (handle != nullptr) {
-    // Membership is checked before the handle is touched: a stray pointer
-    // must not be read.
+    // Membership is checked before the state counts, so a handle of another
+    // store is refused. The handle itself must be alive: its Place is read.
     if (FindHandle(handle) < 0) {
       message = kMsgRecordNotFound;
       return false;
