@@ -36,11 +36,12 @@ void TDataSet::SetActive(bool value) {
       OpenCursor();
     } catch (...) {
       // The open's own error is the one to report; a failure while undoing
-      // a half-done open would only hide it.
+      // a half-done open would only hide it, and must not keep the window.
       try {
-        CloseCursor();
+        InternalClose();
       } catch (...) {
       }
+      ResetCursor();
       FreeBuffers();
       state_ = dsInactive;
       throw;
@@ -69,6 +70,10 @@ void TDataSet::OpenCursor() {
 void TDataSet::CloseCursor() {
   // A refusal of InternalClose leaves everything as it was.
   InternalClose();
+  ResetCursor();
+}
+
+void TDataSet::ResetCursor() {
   cursor_open_ = false;
   FreeFieldBuffers();
   ClearBuffers();

@@ -309,6 +309,8 @@ class TDataSet {
 
   void OpenCursor();
   void CloseCursor();
+  // The framework's side of a close, after InternalClose.
+  void ResetCursor();
   void FreeBuffers();
   void SetBufListSize(int count);
   void SetBufferCount(int count);

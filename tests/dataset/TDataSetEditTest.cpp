@@ -335,6 +335,28 @@ TEST_F(CalcFieldsTest, CalculatedFieldsFollowTheRecordAndItsEdits) {
   EXPECT_DOUBLE_EQ(Field("WEIGHT")->AsFloat(), 14);
 }
 
+TEST_F(CalcFieldsTest, OpenFailingWhileFillingLeavesNoWindowEvenWhenTheCloseFailsToo) {
+  ds::TDataSource source(dataset.get());
+  TRecordingLink grid;
+  grid.SetBufferCount(5);
+  grid.SetDataSource(&source);
+  dataset->OnCalcFields = [this](ds::TDataSet&) {
+    if (++calculations == 2) throw plat::EDatabaseError("Table1: bad value");
+  };
+  dataset->on_internal_close = [] { throw plat::EDatabaseError("Table1: cannot close"); };
+  EXPECT_EQ(ErrorOf([&] { dataset->Open(); }), "Table1: bad value");
+  EXPECT_FALSE(dataset->Active());
+  EXPECT_TRUE(dataset->IsEmpty());
+  grid.SetBufferCount(4);  // a closed dataset keeps no buffers
+  EXPECT_EQ(dataset->BufferCount(), 0);
+
+  dataset->on_internal_close = nullptr;
+  dataset->OnCalcFields = nullptr;
+  dataset->Open();
+  EXPECT_EQ(grid.Rows("ID"), (Strings{"1", "2", "3"}));
+  grid.SetDataSource(nullptr);
+}
+
 TEST_F(CalcFieldsTest, CalculatedFieldCannotBeSetOutsideTheCalculation) {
   dataset->Open();
   dataset->Edit();
