@@ -26,6 +26,7 @@ class TOpenTable : public TIlvarTable {
   explicit TOpenTable(const std::string& name = "Table1") { SetName(name); }
 
   using TIlvarDataset::ActiveKeySlot;
+  using TIlvarDataset::CanSearchSorted;
   using TIlvarDataset::ChangeCount;
   using TIlvarDataset::CurrentIndex;
   using TIlvarDataset::KeySlots;
@@ -89,9 +90,11 @@ class TCurrentDirectory {
 // The texts of one field over the visible records, in display order.
 inline std::string Texts(ds::TDataSet& table, const char* field_name) {
   std::string result;
+  bool first = true;
   table.First();
   while (!table.Eof()) {
-    if (!result.empty()) result += ',';
+    if (!first) result += ',';
+    first = false;
     result += table.FieldByName(field_name)->AsString();
     table.Next();
   }
