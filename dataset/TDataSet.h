@@ -84,8 +84,9 @@ class TDataSet {
   bool BookmarkAvailable() const;
   // The active record's bookmark, or empty when none is available.
   TBookmark GetBookmark() const;
-  // Does nothing for an empty bookmark. A record that cannot be read fails
-  // with "Record not found".
+  // Does nothing for an empty bookmark. A bookmark the dataset does not
+  // find keeps the current record; one that cannot be read fails with
+  // "Record not found".
   void GotoBookmark(const TBookmark& bookmark);
   virtual bool BookmarkValid(const TBookmark& bookmark);
   // < 0, 0, > 0; empty bookmarks compare as the dataset says.

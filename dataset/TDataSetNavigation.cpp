@@ -337,6 +337,9 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   if (bookmark.size() != static_cast<std::size_t>(bookmark_size_))
     DatabaseError("Record not found");
   DoBeforeScroll();
+  // A bookmark the dataset cannot find leaves its cursor where it stands,
+  // and the re-read then shows that record: it must be the current one.
+  UpdateCursorPos();
   InternalGotoBookmark(bookmark.data());
   Resync({rmExact, rmCenter});
   DoAfterScroll();

@@ -252,6 +252,19 @@ TEST_F(NavigationTest, BookmarkReturnsToItsRecordCentred) {
   EXPECT_EQ(ErrorOf([&] { dataset->GotoBookmark({1, 2}); }), "Table1: Record not found");
 }
 
+TEST_F(NavigationTest, BookmarkOfAVanishedRecordKeepsTheCurrentRecord) {
+  Build(10);
+  dataset->Open();
+  dataset->SetRecNo(8);
+  const ds::TBookmark mark = dataset->GetBookmark();
+  dataset->First();
+  ASSERT_EQ(dataset->Cursor(), 4);  // the cursor stands on the last record read
+  dataset->RemoveRow(7);
+  ASSERT_FALSE(dataset->BookmarkValid(mark));
+  dataset->GotoBookmark(mark);
+  EXPECT_EQ(Current(), "R1");
+}
+
 TEST_F(NavigationTest, RecNoIsClampedAndSettingTheSameNumberDoesNotScroll) {
   Build(12);
   dataset->Open();
