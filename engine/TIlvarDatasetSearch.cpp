@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "dataset/TField.h"
@@ -11,10 +13,41 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/LocaleText.h"
+#include "platform/Stream.h"
 
 namespace ilvar {
 
 namespace {
+
+// A store holding only the descriptors of `store`, read from its field
+// description; null when that cannot be read.
+std::unique_ptr<TIlvarCursor> LayoutOf(const TIlvarCursor& store) {
+  const std::string& description = store.DescriptionText();
+  std::string bytes;
+  auto put = [&bytes](std::int32_t value) {
+    char raw[4];
+    std::memcpy(raw, &value, 4);
+    bytes.append(raw, 4);
+  };
+  const auto length = static_cast<std::int32_t>(description.size());
+  put(17 + length);
+  bytes += 'S';
+  put(0);
+  put(store.DescriptorCount());
+  put(length);
+  bytes += description;
+  plat::TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  auto layout = std::make_unique<TIlvarCursor>();
+  std::string message;
+  if (!layout->LoadFromStream(stream, message) || !message.empty() ||
+      layout->DescriptorCount() != store.DescriptorCount() ||
+      layout->RecordSize() != store.RecordSize()) {
+    return nullptr;
+  }
+  return layout;
+}
 
 bool IsTrueText(const std::string& text) {
   const std::string upper = plat::AnsiUpperCase(text);
@@ -352,14 +385,24 @@ void TIlvarDataset::InternalRefresh() {
   // are made again over the new ones. A range the program set itself goes
   // with them; the master range is set again below.
   FreeKeySlots();
+  // The record buffers hold values of the present layout; should the reload
+  // fail and take the store with it, they are still freed by that layout.
+  std::unique_ptr<TIlvarCursor> layout = LayoutOf(*Store);
   try {
     OpenByLoadMode();
   } catch (...) {
     // Without a store or slots the dataset cannot stay open.
+    const bool borrowed_layout = Store == nullptr && layout != nullptr;
+    if (borrowed_layout) Store = layout.release();
     OpenComplete = true;
     VisibleRecords.Clear();
     CurrentIndex = -1;
-    Close();
+    try {
+      Close();
+    } catch (...) {
+      // The reload's own failure is the one to report.
+    }
+    if (borrowed_layout) ReleaseStore();
     throw;
   }
   CreateKeySlots();
