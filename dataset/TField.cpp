@@ -593,9 +593,9 @@ bool TDateTimeField::ReadValue(plat::TDateTime& value) const {
     default: {
       double raw = 0;
       if (!GetData(&raw)) return false;
-      const double days = std::floor(raw / plat::kMSecsPerDay);
-      stamp.Date = static_cast<std::int32_t>(days);
-      stamp.Time = static_cast<std::int32_t>(std::llround(raw - days * plat::kMSecsPerDay));
+      // The slot may hold any bytes a file gave it; a value beyond the
+      // calendar reads as the empty moment.
+      stamp = plat::MSecsToTimeStamp(raw);
       break;
     }
   }

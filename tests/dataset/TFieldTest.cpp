@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "platform/Format.h"
 #include "platform/Stream.h"
@@ -123,6 +124,16 @@ TEST_F(FieldTest, DatesAndTimesUseTheShortDateAndLongTimeFormats) {
   EXPECT_EQ(ErrorOf([&] { date->SetAsString("32.12.2005"); }), "'32.12.2005' is not a valid date");
   EXPECT_EQ(ErrorOf([&] { time->SetAsString("25:00:00"); }), "'25:00:00' is not a valid time");
   EXPECT_EQ(date->AsString(), "31.12.2005");
+}
+
+TEST_F(FieldTest, DateTimeOutsideTheCalendarReadsWithoutOverflow) {
+  // Slots come from table files as they are; a value no day number holds
+  // must still read.
+  ds::TField* stamp = Field("DT");
+  for (double raw : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    stamp->SetData(&raw);
+    EXPECT_EQ(stamp->DisplayText(), "00.00.0000") << raw;  // the empty moment
+  }
 }
 
 TEST_F(FieldTest, IntegerFieldsRefuseValuesOutsideTheirRange) {
