@@ -158,7 +158,7 @@ TIlvarTable::~TIlvarTable() {
   while (!watchers_.empty()) {
     TIlvarTable* watcher = watchers_.back();
     try {
-      watcher->Notification(this, opRemove);
+      watcher->Notification(static_cast<TIlvarDataset*>(this), opRemove);
     } catch (const std::exception& error) {
       plat::ShowException(error);
     }

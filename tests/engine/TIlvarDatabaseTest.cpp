@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,35 @@ TEST(TIlvarDatabaseLifetime, SessionEndClosesEveryDatabaseStillListed) {
   tables[0].reset();
   databases.clear();
   EXPECT_EQ(tables[1]->Database(), nullptr);
+}
+
+// Objects of static lifetime end in the reverse order of their making; the
+// process session is made by the first database, so it ends after every
+// database of static lifetime, and tables may end before or after both.
+TEST(TIlvarDatabaseLifetime, TablesAndDatabasesOfStaticLifetimeEndCleanlyAtExit) {
+  TScratchDir dir;
+  WriteFileBytes(dir.File("ms.d"), GradeTable({{"A", 7.85}}));
+  const std::string path = dir.Path();
+  EXPECT_EXIT(
+      {
+        // Made before the session, filled after it: the session ends first
+        // and lets this database go, which ends later without it.
+        static std::unique_ptr<TIlvarDatabase> outliving;
+        static TIlvarTable before;  // ends after the database and the session
+        static TIlvarDatabase database;
+        static TIlvarTable after;  // ends first
+        outliving = std::make_unique<TIlvarDatabase>();
+        database.SetDatabasePath(path);
+        outliving->SetDatabasePath(path);
+        static TIlvarTable on_outliving;
+        for (TIlvarTable* table : {&before, &after, &on_outliving}) {
+          table->SetTableName("ms.d");
+          table->SetDatabase(table == &on_outliving ? outliving.get() : &database);
+          table->Open();
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TIlvarDatabaseLifetime, TheProcessSessionIsOne) {
