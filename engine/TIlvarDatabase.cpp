@@ -65,9 +65,7 @@ void TIlvarDatabase::UnregisterOpen(TIlvarDataset* dataset) { RemoveAll(open_dat
 
 void TIlvarDatabase::MarkChanged(TIlvarDataset* dataset) { AddUnique(changed_datasets_, dataset); }
 
-void TIlvarDatabase::ClearChanged(TIlvarDataset* dataset) {
-  RemoveAll(changed_datasets_, dataset);
-}
+void TIlvarDatabase::ClearChanged(TIlvarDataset* dataset) { RemoveAll(changed_datasets_, dataset); }
 
 void TIlvarDatabase::CloseAll() {
   // Closing one dataset may unregister others (a table closing its clones),

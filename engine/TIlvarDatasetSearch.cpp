@@ -68,7 +68,8 @@ void TIlvarDataset::TextToFieldValue(std::uint8_t* slot, const std::string& text
   switch (descriptor.FieldType) {
     case T::SmallInt: {
       std::int32_t value = 0;
-      if (plat::TryStrToInt(text, value)) StoreSlot<std::int16_t>(slot, static_cast<std::int16_t>(value));
+      if (plat::TryStrToInt(text, value))
+        StoreSlot<std::int16_t>(slot, static_cast<std::int16_t>(value));
       break;
     }
     case T::Integer:

@@ -23,7 +23,8 @@ TEST(TIlvarCalculatorTable, GradesFileIsWalkedSearchedEditedAndSaved) {
   TCurrentDirectory here(dir.Path());
   const std::string st3 = plat::Utf8ToCp1251("Ст3");
   const std::string st20 = plat::Utf8ToCp1251("Ст20");
-  WriteFileBytes("ms.d", GradeTable({{st3.c_str(), 7850.0}, {st20.c_str(), 7859.0}, {"12X18H10T", 7900.0}}));
+  WriteFileBytes(
+      "ms.d", GradeTable({{st3.c_str(), 7850.0}, {st20.c_str(), 7859.0}, {"12X18H10T", 7900.0}}));
 
   TIlvarTable table;
   table.SetName("Table1");

@@ -85,9 +85,8 @@ TEST_F(TIlvarRefresh, RangeSetByTheProgramIsCancelled) {
 TEST_F(TIlvarRefresh, FileOfAnotherStructureIsRefusedAndTheTableStaysUsable) {
   table.Last();
   WriteFileBytes(File(), GradeTable({{"A", 7.85}}));
-  EXPECT_EQ(ErrorOf([&] { table.Refresh(); }),
-            "Table1: The structure of table " + File() +
-                " has changed; close and open the table again");
+  EXPECT_EQ(ErrorOf([&] { table.Refresh(); }), "Table1: The structure of table " + File() +
+                                                   " has changed; close and open the table again");
   EXPECT_TRUE(table.Active());
   EXPECT_EQ(Current(table, "NOTE"), "c");
   table.Close();

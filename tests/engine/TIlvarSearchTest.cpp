@@ -34,11 +34,8 @@ class TBytesTable : public TOpenTable {
 // Grades whose names differ in case, start alike, repeat, and a name of the
 // whole field's size (20).
 std::string Grades() {
-  return GradeTable({{"St3", 7.85},
-                     {"st3", 7.86},
-                     {"St45", 7.87},
-                     {"X12", 7.9},
-                     {"ABCDEFGHIJKLMNOPQRST", 8.0}});
+  return GradeTable(
+      {{"St3", 7.85}, {"st3", 7.86}, {"St45", 7.87}, {"X12", 7.9}, {"ABCDEFGHIJKLMNOPQRST", 8.0}});
 }
 
 std::int32_t Koef(ds::TDataSet& table) {
@@ -100,8 +97,8 @@ TEST(TIlvarLocate, KeyFieldsWithoutAValueAreComparedWithTheEmptyValue) {
   EXPECT_TRUE(table.Locate("MS;N", TVariant("A"), {}));
   EXPECT_EQ(table.RecNo(), 2);
   table.Last();
-  EXPECT_TRUE(table.Locate("MS;N", TVariant(std::vector<TVariant>{TVariant("A"), TVariant::Null()}),
-                           {}));
+  EXPECT_TRUE(
+      table.Locate("MS;N", TVariant(std::vector<TVariant>{TVariant("A"), TVariant::Null()}), {}));
   EXPECT_EQ(table.RecNo(), 2);
   EXPECT_FALSE(table.Locate("MS;N",
                             TVariant(std::vector<TVariant>{TVariant("a"), TVariant::Null()}),
@@ -311,10 +308,8 @@ TEST_F(TIlvarRange, NewRangeFieldsEmptyTheBoundsButKeepTheRangeOn) {
 }
 
 TEST_F(TIlvarRange, RangesNeedAnOpenStore) {
-  EXPECT_EQ(ErrorOf([&] { table.ApplyRange(); }),
-            "T: Cannot do this operation on closed dataset");
-  EXPECT_EQ(ErrorOf([&] { table.CancelRange(); }),
-            "T: Cannot do this operation on closed dataset");
+  EXPECT_EQ(ErrorOf([&] { table.ApplyRange(); }), "T: Cannot do this operation on closed dataset");
+  EXPECT_EQ(ErrorOf([&] { table.CancelRange(); }), "T: Cannot do this operation on closed dataset");
   table.SetRange("A", "B");  // no store: nothing
   EXPECT_FALSE(table.RangeActive);
 }

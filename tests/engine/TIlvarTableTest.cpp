@@ -148,8 +148,7 @@ TEST(TIlvarTableLoadMode, DamagedFileFailsWithTheStoreMessageAndLeavesNoStore) {
 
 TEST(TIlvarTableLoadMode, ClearModeBuildsAnEmptyTableFromTheDefinitions) {
   TOpenTable table;
-  EXPECT_EQ(ErrorOf([&] { table.Open(); }),
-            "Table1: Error creating table (no field descriptions)");
+  EXPECT_EQ(ErrorOf([&] { table.Open(); }), "Table1: Error creating table (no field descriptions)");
   EXPECT_FALSE(table.Active());
 
   table.FieldDefs().Add("Grade Name", ds::ftString, 20);
