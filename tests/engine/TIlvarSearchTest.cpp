@@ -199,6 +199,20 @@ TEST(TIlvarLookup, GivesTheResultWithoutMovingOrScrolling) {
   EXPECT_EQ(Current(table), "St45");
 }
 
+TEST(TIlvarLookup, CalculatedResultsAreComputedForTheFoundRecord) {
+  TBytesTable table(Grades());
+  table.AddField(std::make_unique<ds::TStringField>("MS", 20));
+  table.AddField(std::make_unique<ds::TFloatField>("KOEF"));
+  auto* calc = table.AddField(std::make_unique<ds::TStringField>("CALC", 30));
+  calc->SetFieldKind(ds::fkCalculated);
+  table.OnCalcFields = [](ds::TDataSet& dataset) {
+    dataset.FieldByName("CALC")->SetAsString(dataset.FieldByName("MS")->AsString() + "!");
+  };
+  table.Open();
+  EXPECT_EQ(table.Lookup("MS", TVariant("X12"), "CALC").AsString(), "X12!");
+  EXPECT_EQ(Current(table, "CALC"), "St3!");
+}
+
 // ---- Key texts and ranges
 
 TEST(TIlvarKeyText, CurrentValuesAsTextEachFollowedByATab) {
