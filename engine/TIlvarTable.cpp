@@ -389,9 +389,10 @@ void TIlvarTable::CommitChanges() {
 // ---- Refresh
 
 void TIlvarTable::InternalRefresh() {
-  // Unsaved changes are written first, in this table's layout; otherwise the
-  // file must still have the layout the table was opened with.
-  if (!NeedToSave()) CheckReloadLayout();
+  // A file table with unsaved changes writes them first, in its own layout;
+  // otherwise the source must still have the layout the table was opened
+  // with.
+  if (!NeedToSave() || load_mode_ != lmFile) CheckReloadLayout();
   TIlvarDataset::InternalRefresh();
 }
 
