@@ -58,10 +58,16 @@ void TDataSet::SetBufferCount(int count) {
   GetNextRecords();
   if (window_count_ < buffer_count_) NotifyLinksOfBufferShift(GetPriorRecords());
   // A link that kept its offset in a window that shrank to its own size
-  // would show a row fewer than it could.
-  for (TDataSource* source : data_sources_) {
-    for (TDataLink* link : source->links_) {
-      if (link->active_) link->UpdateRange();
+  // would show a row fewer than it could; one whose rows change is told.
+  // By index: a handler may attach or detach a link.
+  for (std::size_t s = 0; s < data_sources_.size(); ++s) {
+    const std::vector<TDataLink*>& links = data_sources_[s]->links_;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      TDataLink* link = links[i];
+      if (!link->active_) continue;
+      const int first = link->first_record_;
+      link->UpdateRange();
+      if (link->first_record_ != first && disable_count_ == 0) link->DataSetChanged();
     }
   }
 }

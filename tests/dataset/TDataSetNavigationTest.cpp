@@ -305,7 +305,9 @@ TEST_F(NavigationTest, NarrowLinkShowsTheWholeWindowAfterTheWideOneShrinksToItsS
   dataset->MoveBy(5);
   dataset->Prior();
   ASSERT_EQ(panel.Rows("ID"), (Strings{"4", "5", "6"}));
+  panel.heard.clear();
   grid.SetBufferCount(3);
+  EXPECT_EQ(panel.heard, (Strings{"changed"}));  // its rows are others now
   EXPECT_EQ(Current(), "R5");
   EXPECT_EQ(grid.Rows("ID"), (Strings{"3", "4", "5"}));
   EXPECT_EQ(panel.Rows("ID"), (Strings{"3", "4", "5"}));
