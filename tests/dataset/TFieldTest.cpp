@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
 #include "tests/dataset/TestSupport.h"
@@ -241,6 +242,17 @@ TEST_F(FieldTest, MemoPassesThroughItsBlobStream) {
   static_cast<ds::TBlobField*>(Field("G"))->SaveToStream(out);
   ASSERT_EQ(out.Size(), 4);
   EXPECT_EQ(std::memcmp(out.Memory(), "\x89PNG", 4), 0);
+}
+
+TEST_F(FieldTest, AbandonedInsertForgetsTheBlobItsNewRecordStepWrote) {
+  dataset->Cancel();
+  dataset->OnNewRecord = [this](ds::TDataSet&) {
+    Field("M")->SetAsString("default notes");
+    throw plat::EDatabaseError("Table1: no defaults");
+  };
+  EXPECT_EQ(ErrorOf([&] { dataset->Insert(); }), "Table1: no defaults");
+  EXPECT_EQ(dataset->State(), ds::dsBrowse);
+  EXPECT_FALSE(Field("M")->Modified());
 }
 
 TEST_F(FieldTest, ValidationSeesTheNewValueAndMayRefuseIt) {
