@@ -375,8 +375,8 @@ void TIlvarDataset::InternalRefresh() {
   if (!Clones.empty()) DatabaseError(kMsgClonesOpen);
   const std::string text = GetKeyText(*this, unique_field_names_);
   OpenComplete = false;
-  DoBeforeScroll();
   try {
+    DoBeforeScroll();
     if (ChangeCount > 0) PostAndSave();
   } catch (...) {
     OpenComplete = true;
@@ -406,26 +406,45 @@ void TIlvarDataset::InternalRefresh() {
     if (borrowed_layout) ReleaseStore();
     throw;
   }
-  CreateKeySlots();
-  ApplyMasterRange();
-  if (Store->HandleCount() > 0) {
-    RebuildVisibleRecords(false);
-  } else {
-    VisibleRecords.Clear();
-    CurrentIndex = -1;
-  }
-  OpenComplete = true;
-  if (!text.empty()) {
-    TIlvarKeySlot& slot = PrepareKeySlot(*KeySlots[SearchKey], unique_field_names_);
-    ActiveKeySlot = &slot;
-    int position = 1;
-    for (const TIlvarField* descriptor : slot.KeyDescriptors) {
-      TextToFieldValue(slot.KeyBuffer + descriptor->Offset, NextTabItem(text, position),
-                       *descriptor);
+  try {
+    CreateKeySlots();
+    ApplyMasterRange();
+    if (Store->HandleCount() > 0) {
+      RebuildVisibleRecords(false);
+    } else {
+      VisibleRecords.Clear();
+      CurrentIndex = -1;
     }
-    CurrentIndex = FindKeyIndex(0, CanSearchSorted(unique_field_names_));
+    OpenComplete = true;
+    if (!text.empty()) {
+      TIlvarKeySlot& slot = PrepareKeySlot(*KeySlots[SearchKey], unique_field_names_);
+      ActiveKeySlot = &slot;
+      int position = 1;
+      for (const TIlvarField* descriptor : slot.KeyDescriptors) {
+        TextToFieldValue(slot.KeyBuffer + descriptor->Offset, NextTabItem(text, position),
+                         *descriptor);
+      }
+      CurrentIndex = FindKeyIndex(0, CanSearchSorted(unique_field_names_));
+    }
+  } catch (...) {
+    // The record buffers still name records of the load before; without
+    // its slots and list the dataset cannot stay open either.
+    OpenComplete = true;
+    try {
+      Close();
+    } catch (...) {
+      // The refresh's own failure is the one to report.
+    }
+    throw;
   }
-  DoAfterScroll();
+  try {
+    DoAfterScroll();
+  } catch (...) {
+    // The framework shows the reloaded records only after a refresh that
+    // succeeds; its buffers must not keep those of the load before.
+    Resync({});
+    throw;
+  }
 }
 
 }  // namespace ilvar

@@ -108,6 +108,50 @@ TEST_F(TIlvarRefresh, FailedReloadClosesTheTable) {
   EXPECT_EQ(table.Store, nullptr);
 }
 
+TEST_F(TIlvarRefresh, RefreshStoppedBeforeItBeganLeavesTheTableAsItWas) {
+  table.Locate("MS", plat::TVariant("A"), {});
+  table.SetSortOptions(TIlvarSortOptions{vsoDescendSort});
+  bool refuse = true;
+  table.BeforeScroll = [&](ds::TDataSet&) {
+    if (refuse) throw plat::EAbort();
+  };
+  EXPECT_EQ(ErrorOf([&] { table.Refresh(); }), "Operation aborted");
+  refuse = false;
+  // The table still keeps its record through a rebuild of its list.
+  table.SetIndexFieldNames("MS");
+  EXPECT_EQ(Current(table), "A");
+  EXPECT_EQ(table.RecNo(), 3);
+}
+
+TEST_F(TIlvarRefresh, FailureAfterTheReloadClosesTheTable) {
+  table.Last();
+  EXPECT_EQ(ErrorOf([&] { table.SetIndexFieldNames("NONE"); }), "Table1: Field 'NONE' not found");
+  EXPECT_EQ(ErrorOf([&] { table.Refresh(); }), "Table1: Field 'NONE' not found");
+  // No half-reloaded table stays open: its buffers would name records gone.
+  EXPECT_FALSE(table.Active());
+  EXPECT_EQ(ErrorOf([&] { table.Locate("MS", plat::TVariant("B"), {}); }),
+            "Table1: Cannot perform this operation on a closed dataset");
+  table.SetIndexFieldNames("MS");
+  table.Open();
+  EXPECT_EQ(Texts(table, "MS"), "A,B,C");
+}
+
+TEST_F(TIlvarRefresh, FailingAfterScrollStillShowsTheReloadedRecord) {
+  table.Locate("MS", plat::TVariant("B"), {});
+  WriteFileBytes(File(), Grades({{"A", "a"}, {"B", "new b"}, {"C", "c"}}));
+  bool refuse = true;
+  table.AfterScroll = [&](ds::TDataSet&) {
+    if (refuse) throw plat::EAbort();
+  };
+  EXPECT_EQ(ErrorOf([&] { table.Refresh(); }), "Operation aborted");
+  refuse = false;
+  EXPECT_EQ(Current(table, "NOTE"), "new b");
+  table.Edit();
+  table.FieldByName("NOTE")->SetAsString("edited");
+  table.Post();
+  EXPECT_EQ(Texts(table, "NOTE"), "a,edited,c");
+}
+
 TEST(TIlvarRefreshClear, ClearTableReloadsEmptyAndWritesNothing) {
   TScratchDir dir;
   TCurrentDirectory here(dir.Path());
