@@ -93,7 +93,9 @@ void TIlvarDataset::LoadFromStream(plat::TStream& stream, bool keep_stream) {
   // Clones stand on this store's records and descriptors.
   if (!Clones.empty()) DatabaseError(kMsgClonesOpen);
   const auto* table = dynamic_cast<const TIlvarTable*>(this);
-  if (table != nullptr && table->CloneAttached()) DatabaseError(kMsgCloneCannotLoad);
+  // A clone's store is its source's; one of its own, open or closed, would
+  // be lost under the borrowed one.
+  if (table != nullptr && table->LoadMode() == lmClone) DatabaseError(kMsgCloneCannotLoad);
   if (Store == nullptr) {
     Store = new TIlvarCursor;
     if (OnCallback) Store->OnProgress = [this](int percent) { DoCallback(percent); };

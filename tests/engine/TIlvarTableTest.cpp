@@ -433,5 +433,19 @@ TEST_F(TIlvarTableClone, SourceWithOpenClonesRefusesToReload) {
   EXPECT_EQ(Texts(source, "MS"), "A,B,C");
 }
 
+TEST_F(TIlvarTableClone, ClosedCloneLoadsNoStoreOfItsOwn) {
+  // A store loaded now would be lost under the borrowed one at open.
+  const std::string bytes = ThreeGrades();
+  plat::TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(ErrorOf([&] { clone.LoadFromStream(stream, false); }),
+            "Clone: A cloned table cannot load records of its own");
+  EXPECT_EQ(clone.Store, nullptr);
+  source.Open();
+  clone.Open();
+  EXPECT_EQ(clone.Store, source.Store);
+  clone.Close();
+}
+
 }  // namespace
 }  // namespace ilvar::testing
