@@ -140,6 +140,44 @@ void TIlvarDataset::DetachClone(TIlvarTable* table) {
   static_cast<TIlvarDataset*>(table)->Store = nullptr;
 }
 
+void TIlvarDataset::DropPurgedFromSharers() {
+  // The root of the chain owns the store; every open clone below it shares it.
+  TIlvarDataset* root = this;
+  for (auto* table = dynamic_cast<TIlvarTable*>(root);
+       table != nullptr && table->CloneAttached() && table->clone_ds_ != nullptr;
+       table = dynamic_cast<TIlvarTable*>(root)) {
+    root = table->clone_ds_;
+  }
+  std::vector<TIlvarDataset*> sharers{root};
+  for (std::size_t i = 0; i < sharers.size(); ++i) {
+    for (TIlvarTable* clone : sharers[i]->Clones) sharers.push_back(clone);
+  }
+  for (TIlvarDataset* other : sharers) {
+    if (other == this || other->Store != Store) continue;
+    TIlvarHandleList& list = other->VisibleRecords;
+    const int count = list.Count();
+    int purged = 0;
+    for (int i = 0; i < count; ++i) purged += list[i]->State == rsPurged ? 1 : 0;
+    if (purged == 0) continue;
+    // A purged record has no data left to show or compare.
+    const bool browsing = other->Active() && other->State() == ds::dsBrowse;
+    if (browsing) other->UpdateCursorPos();
+    const int current = other->CurrentIndex;
+    std::vector<TIlvarRecordHandle*> kept;
+    kept.reserve(static_cast<std::size_t>(count - purged));
+    int new_current = current < 0 ? current : -1;
+    for (int i = 0; i < count; ++i) {
+      if (i == current) new_current = static_cast<int>(kept.size());
+      if (list[i]->State != rsPurged) kept.push_back(list[i]);
+    }
+    if (current >= count) new_current = static_cast<int>(kept.size());
+    list.Clear();
+    for (TIlvarRecordHandle* handle : kept) list.Add(handle);
+    other->CurrentIndex = new_current;
+    if (browsing) other->Resync({});
+  }
+}
+
 // ---- The table
 
 TIlvarTable::TIlvarTable() = default;
@@ -352,6 +390,13 @@ void TIlvarTable::DoAfterClose() {
   TIlvarDataset::DoAfterClose();
 }
 
+void TIlvarTable::InternalDelete() {
+  const TIlvarRecordHandle* handle = Trailer(ActiveBuffer()).Handle;
+  TIlvarDataset::InternalDelete();
+  // Only a record new since the last commit is purged at once.
+  if (handle != nullptr && handle->State == rsPurged) DropPurgedFromSharers();
+}
+
 void TIlvarTable::ReleaseStore() {
   if (load_mode_ == lmClone) return;
   delete Store;
@@ -376,6 +421,7 @@ void TIlvarTable::SaveChanges() {
 
 void TIlvarTable::RevertChanges() {
   TIlvarDataset::RevertChanges();
+  DropPurgedFromSharers();
   if (load_mode_ == lmClone && Database() != nullptr && clone_ds_ != nullptr) {
     Database()->ClearChanged(clone_ds_);
   }
@@ -383,6 +429,7 @@ void TIlvarTable::RevertChanges() {
 
 void TIlvarTable::CommitChanges() {
   TIlvarDataset::CommitChanges();
+  DropPurgedFromSharers();
   if (load_mode_ == lmClone && Database() != nullptr && clone_ds_ != nullptr) {
     Database()->ClearChanged(clone_ds_);
   }

@@ -88,6 +88,7 @@ class TIlvarTable : public TIlvarDataset {
   void OpenByLoadMode() override;
   void ReleaseStore() override;
   void InternalClose() override;
+  void InternalDelete() override;
   void InternalInitFieldDefs() override;
   void InternalRefresh() override;
   void DoAfterClose() override;

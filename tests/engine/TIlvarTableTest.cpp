@@ -433,6 +433,25 @@ TEST_F(TIlvarTableClone, SourceWithOpenClonesRefusesToReload) {
   EXPECT_EQ(Texts(source, "MS"), "A,B,C");
 }
 
+TEST_F(TIlvarTableClone, RecordsDroppedThroughOneTableLeaveTheOthersLists) {
+  source.Open();
+  clone.Open();
+  source.AppendRecord({plat::TVariant("D"), plat::TVariant(9.0)});
+  source.AppendRecord({plat::TVariant("E"), plat::TVariant(9.5)});
+  clone.Refresh();  // the clone's list now shows D and E too
+  // A new record deleted through the clone is gone from the store at once.
+  ASSERT_TRUE(clone.Locate("MS", plat::TVariant("D"), {}));
+  clone.Delete();
+  EXPECT_FALSE(source.Locate("MS", plat::TVariant("none"), {}));
+  EXPECT_EQ(Texts(source, "MS"), "A,B,C,E");
+  // A revert through the source drops the clone's view of E.
+  source.Last();
+  source.RevertChanges();
+  EXPECT_FALSE(clone.Locate("MS", plat::TVariant("none"), {}));
+  EXPECT_EQ(Texts(clone, "MS"), "A,B,C");
+  clone.Close();
+}
+
 TEST_F(TIlvarTableClone, ClosedCloneLoadsNoStoreOfItsOwn) {
   // A store loaded now would be lost under the borrowed one at open.
   const std::string bytes = ThreeGrades();
