@@ -96,6 +96,10 @@ void TIlvarDataset::LoadFromStream(plat::TStream& stream, bool keep_stream) {
   // A clone's store is its source's; one of its own, open or closed, would
   // be lost under the borrowed one.
   if (table != nullptr && table->LoadMode() == lmClone) DatabaseError(kMsgCloneCannotLoad);
+  // The record buffers, field objects and key slots of an open dataset are
+  // made for the store's present layout. Only its open and its refresh,
+  // which has let go of the key slots, may load.
+  if (Active() && KeySlots[IndexKey] != nullptr) DatabaseError(kMsgLoadIntoOpenTable);
   if (Store == nullptr) {
     Store = new TIlvarCursor;
     if (OnCallback) Store->OnProgress = [this](int percent) { DoCallback(percent); };

@@ -25,6 +25,9 @@ inline constexpr const char* kMsgNoLoadStream = "Loading stream is not assigned"
 // A clone reads its source's store; loading into it would replace the
 // source's records under the source.
 inline constexpr const char* kMsgCloneCannotLoad = "A cloned table cannot load records of its own";
+// Loading under the record buffers of an open table would leave them
+// described by another store.
+inline constexpr const char* kMsgLoadIntoOpenTable = "Cannot load records into an open table";
 // A refresh would otherwise read records of another layout into buffers made
 // for this one.
 inline constexpr const char* kMsgStructureChanged =

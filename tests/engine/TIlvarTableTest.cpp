@@ -205,6 +205,24 @@ TEST(TIlvarTableLoadMode, LoadFromStreamGivenToTheCallIsReadFromItsStart) {
   EXPECT_EQ(table.Store->HandleCount(), 3);
 }
 
+TEST(TIlvarTableLoadMode, OpenTableRefusesToLoadAStreamUnderItsBuffers) {
+  TScratchDir dir;
+  WriteFileBytes(dir.File("notes.d"), GradesWithNotes());
+  TOpenTable table;
+  table.SetTableName(dir.File("notes.d"));
+  table.Open();
+  // Another layout: the buffers and key slots were made for the notes.
+  const std::string bytes = ThreeGrades();
+  plat::TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(ErrorOf([&] { table.LoadFromStream(stream, false); }),
+            "Table1: Cannot load records into an open table");
+  EXPECT_EQ(Texts(table, "NOTE"), "first grade,second grade");
+  table.Close();
+  table.LoadFromStream(stream, false);
+  EXPECT_EQ(table.Store->HandleCount(), 3);
+}
+
 TEST(TIlvarTableLoadMode, ProgressReachesTheEventConnectedBeforeTheFirstLoad) {
   TScratchDir dir;
   WriteFileBytes(dir.File("ms.d"), ThreeGrades());
