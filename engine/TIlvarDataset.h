@@ -225,9 +225,10 @@ class TIlvarDataset : public ds::TDataSet {
   void SaveToFile(const std::string& file_name);
   void AttachClone(TIlvarTable* table);
   void DetachClone(TIlvarTable* table);
-  // Records purged through this dataset leave the lists of every other
-  // dataset on the same store (its source, the source's clones, theirs).
-  void DropPurgedFromSharers();
+  // Tells every other dataset on the same store (its source, the source's
+  // clones, theirs) of a change made through this one: purged records leave
+  // their lists, and changed keys end their known key order.
+  void SharedStoreChanged(bool keys_changed, bool records_purged);
 
   // Ranges and key texts (search layer).
   static std::string GetKeyText(ds::TDataSet& dataset, const std::string& field_names);

@@ -144,7 +144,7 @@ void TIlvarDataset::DetachClone(TIlvarTable* table) {
   static_cast<TIlvarDataset*>(table)->Store = nullptr;
 }
 
-void TIlvarDataset::DropPurgedFromSharers() {
+void TIlvarDataset::SharedStoreChanged(bool keys_changed, bool records_purged) {
   // The root of the chain owns the store; every open clone below it shares it.
   TIlvarDataset* root = this;
   for (auto* table = dynamic_cast<TIlvarTable*>(root);
@@ -158,6 +158,9 @@ void TIlvarDataset::DropPurgedFromSharers() {
   }
   for (TIlvarDataset* other : sharers) {
     if (other == this || other->Store != Store) continue;
+    // Records changed here keep their places in the other lists.
+    if (keys_changed) other->InKeyOrder = false;
+    if (!records_purged) continue;
     TIlvarHandleList& list = other->VisibleRecords;
     const int count = list.Count();
     int purged = 0;
@@ -398,7 +401,13 @@ void TIlvarTable::InternalDelete() {
   const TIlvarRecordHandle* handle = Trailer(ActiveBuffer()).Handle;
   TIlvarDataset::InternalDelete();
   // Only a record new since the last commit is purged at once.
-  if (handle != nullptr && handle->State == rsPurged) DropPurgedFromSharers();
+  if (handle != nullptr && handle->State == rsPurged) SharedStoreChanged(false, true);
+}
+
+void TIlvarTable::InternalPost() {
+  const bool editing = State() == ds::dsEdit;
+  TIlvarDataset::InternalPost();
+  if (editing) SharedStoreChanged(true, false);
 }
 
 void TIlvarTable::ReleaseStore() {
@@ -425,7 +434,7 @@ void TIlvarTable::SaveChanges() {
 
 void TIlvarTable::RevertChanges() {
   TIlvarDataset::RevertChanges();
-  DropPurgedFromSharers();
+  SharedStoreChanged(true, true);
   if (load_mode_ == lmClone && Database() != nullptr && clone_ds_ != nullptr) {
     Database()->ClearChanged(clone_ds_);
   }
@@ -433,7 +442,7 @@ void TIlvarTable::RevertChanges() {
 
 void TIlvarTable::CommitChanges() {
   TIlvarDataset::CommitChanges();
-  DropPurgedFromSharers();
+  SharedStoreChanged(false, true);
   if (load_mode_ == lmClone && Database() != nullptr && clone_ds_ != nullptr) {
     Database()->ClearChanged(clone_ds_);
   }

@@ -92,6 +92,7 @@ class TIlvarTable : public TIlvarDataset {
   void ReleaseStore() override;
   void InternalClose() override;
   void InternalDelete() override;
+  void InternalPost() override;
   void InternalInitFieldDefs() override;
   void InternalRefresh() override;
   void DoAfterClose() override;

@@ -470,6 +470,26 @@ TEST_F(TIlvarTableClone, RecordsDroppedThroughOneTableLeaveTheOthersLists) {
   clone.Close();
 }
 
+TEST_F(TIlvarTableClone, KeysChangedThroughOneTableAreStillFoundThroughTheOther) {
+  source.Open();
+  clone.SetIndexFieldNames("MS");
+  clone.Open();
+  ASSERT_TRUE(clone.CanSearchSorted("MS"));
+  // The clone's list keeps its places, now out of key order: Z, B, C.
+  source.Edit();
+  source.FieldByName("MS")->SetAsString("Z");
+  source.Post();
+  EXPECT_TRUE(clone.Locate("MS", plat::TVariant("Z"), {}));
+  EXPECT_EQ(clone.RecNo(), 1);
+  // So does a revert through the clone, for the source's order.
+  source.SetIndexFieldNames("MS");  // B, C, Z
+  clone.Last();
+  clone.Delete();
+  clone.RevertChanges();  // Z is A again, last in the source's list
+  EXPECT_TRUE(source.Locate("MS", plat::TVariant("A"), {}));
+  clone.Close();
+}
+
 TEST_F(TIlvarTableClone, ClosedCloneLoadsNoStoreOfItsOwn) {
   // A store loaded now would be lost under the borrowed one at open.
   const std::string bytes = ThreeGrades();
