@@ -374,6 +374,9 @@ void TIlvarDataset::InternalRefresh() {
   // A reload replaces the records and descriptors that clones stand on.
   if (!Clones.empty()) DatabaseError(kMsgClonesOpen);
   const std::string text = GetKeyText(*this, unique_field_names_);
+  // Unique fields that cannot be key fields are refused before anything is
+  // saved or reloaded.
+  if (!text.empty()) PrepareKeySlot(*KeySlots[SearchKey], unique_field_names_);
   OpenComplete = false;
   try {
     DoBeforeScroll();

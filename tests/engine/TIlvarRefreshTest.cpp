@@ -152,6 +152,23 @@ TEST_F(TIlvarRefresh, FailingAfterScrollStillShowsTheReloadedRecord) {
   EXPECT_EQ(Texts(table, "NOTE"), "a,edited,c");
 }
 
+TEST(TIlvarRefreshKeys, BlobUniqueFieldIsRefusedBeforeAnythingIsReloaded) {
+  TScratchDir dir;
+  TTableBytes bytes;
+  bytes.Field("XXX.MS K").Field("XXX.MEMO m");
+  bytes.Row({Text("A"), Heap("first")}).Row({Text("B"), Heap("second")});
+  WriteFileBytes(dir.File("memo.d"), bytes.Bytes());
+  TOpenTable table;
+  table.SetTableName(dir.File("memo.d"));
+  table.SetUniqueFieldNames("MEMO");
+  table.Open();
+  table.Last();
+  EXPECT_EQ(ErrorOf([&] { table.Refresh(); }),
+            "Table1: There are calc or BLOB fields in list of key fields");
+  EXPECT_TRUE(table.Active());
+  EXPECT_EQ(Current(table), "B");
+}
+
 TEST(TIlvarRefreshClear, ClearTableReloadsEmptyAndWritesNothing) {
   TScratchDir dir;
   TCurrentDirectory here(dir.Path());
