@@ -199,7 +199,7 @@ TIlvarTable::~TIlvarTable() {
     } catch (const std::exception& error) {
       plat::ShowException(error);
     }
-    if ((*it)->CloneAttached()) (*it)->AbandonSource();
+    if ((*it)->Active()) (*it)->CloseForSource();
   }
   // Tables that name this one as their source forget it.
   while (!watchers_.empty()) {
@@ -306,6 +306,25 @@ void TIlvarTable::CloseWithClones() {
     if (!Clones.empty() && Clones.back() == clone) break;
   }
   Close();
+}
+
+void TIlvarTable::CloseForSource() {
+  const std::vector<TIlvarTable*> clones = Clones;
+  for (auto it = clones.rbegin(); it != clones.rend(); ++it) (*it)->CloseForSource();
+  // Open on no store, the table would fail at its next edit or search: its
+  // BeforeClose cannot keep it open now.
+  closing_for_source_ = true;
+  try {
+    Close();
+  } catch (const std::exception& error) {
+    plat::ShowException(error);
+  }
+  closing_for_source_ = false;
+  if (CloneAttached()) AbandonSource();
+}
+
+void TIlvarTable::DoBeforeClose() {
+  if (!closing_for_source_) TIlvarDataset::DoBeforeClose();
 }
 
 void TIlvarTable::AbandonSource() {

@@ -95,6 +95,7 @@ class TIlvarTable : public TIlvarDataset {
   void InternalPost() override;
   void InternalInitFieldDefs() override;
   void InternalRefresh() override;
+  void DoBeforeClose() override;
   void DoAfterClose() override;
 
  private:
@@ -105,6 +106,9 @@ class TIlvarTable : public TIlvarDataset {
   // A refresh must find the layout it was opened with; the file's header
   // and field description are read to see.
   void CheckReloadLayout();
+  // The source goes: this table and its clones close without their
+  // BeforeClose, and let go of the store should the close still fail.
+  void CloseForSource();
   // A clone whose close failed lets go of its source's store all the same.
   void AbandonSource();
   void WatchSource(TIlvarDataset* source);
@@ -117,6 +121,7 @@ class TIlvarTable : public TIlvarDataset {
   // A closing clone lets go of the store after the framework freed its
   // record buffers, whose values the store's descriptors describe.
   bool detach_after_close_ = false;
+  bool closing_for_source_ = false;
   // Tables whose CloneDS is this table.
   std::vector<TIlvarTable*> watchers_;
 };

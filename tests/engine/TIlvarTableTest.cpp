@@ -407,6 +407,22 @@ TEST_F(TIlvarTableClone, DestroyingTheSourceClosesTheCloneAndMakesItForgetTheSou
   }
 }
 
+TEST_F(TIlvarTableClone, DestroyingTheSourceClosesACloneThatRefusesToClose) {
+  auto owned = std::make_unique<TOpenTable>("Source");
+  owned->SetTableName(dir.File("ms.d"));
+  owned->Open();
+  TOpenTable stubborn("Stubborn");
+  stubborn.SetCloneDS(owned.get());
+  stubborn.Open();
+  stubborn.BeforeClose = [](ds::TDataSet&) { throw plat::EAbort(); };
+  owned.reset();
+  // Open on no store, it would fail at its next edit or search.
+  EXPECT_FALSE(stubborn.Active());
+  EXPECT_EQ(stubborn.Store, nullptr);
+  EXPECT_EQ(ErrorOf([&] { stubborn.Edit(); }),
+            "Stubborn: Cannot perform this operation on a closed dataset");
+}
+
 TEST_F(TIlvarTableClone, DestroyingACloneOfAClonesSourceClosesTheWholeChain) {
   auto owned = std::make_unique<TOpenTable>("Source");
   WriteFileBytes(dir.File("notes.d"), GradesWithNotes());
