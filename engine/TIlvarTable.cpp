@@ -452,16 +452,20 @@ void TIlvarTable::SaveChanges() {
 }
 
 void TIlvarTable::RevertChanges() {
+  // Only an active table with unsaved changes changes the store.
+  const bool changes = Active() && NeedToSave();
   TIlvarDataset::RevertChanges();
-  SharedStoreChanged(true, true);
+  if (changes) SharedStoreChanged(true, true);
   if (load_mode_ == lmClone && Database() != nullptr && clone_ds_ != nullptr) {
     Database()->ClearChanged(clone_ds_);
   }
 }
 
 void TIlvarTable::CommitChanges() {
+  // Only an active table with unsaved changes changes the store.
+  const bool changes = Active() && NeedToSave();
   TIlvarDataset::CommitChanges();
-  SharedStoreChanged(false, true);
+  if (changes) SharedStoreChanged(false, true);
   if (load_mode_ == lmClone && Database() != nullptr && clone_ds_ != nullptr) {
     Database()->ClearChanged(clone_ds_);
   }
