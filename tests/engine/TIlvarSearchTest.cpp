@@ -229,6 +229,7 @@ TEST(TIlvarKeyText, TextsConvertByFieldTypeAndBadTextsLeaveTheEmptyValue) {
   TTableBytes bytes;
   bytes.Field("XXX.S l").Field("XXX.I i").Field("XXX.E e").Field("XXX.B b").Field("XXX.F f");
   bytes.Field("XXX.D d").Field("XXX.K 5").Field("XXX.L s10");
+  bytes.Field("XXX.A a").Field("XXX.C c").Field("XXX.V v").Field("XXX.T t");
   TBytesTable table(bytes.Bytes());
   table.Open();
   std::uint8_t* key = table.KeySlots[TIlvarDataset::SearchKey]->KeyBuffer;
@@ -255,6 +256,15 @@ TEST(TIlvarKeyText, TextsConvertByFieldTypeAndBadTextsLeaveTheEmptyValue) {
   EXPECT_STREQ(reinterpret_cast<const char*>(convert(6, "ABCDEFG")), "ABCDE");
   EXPECT_STREQ(SlotPointer(convert(7, "0123456789XYZ")), "0123456789");
   EXPECT_EQ(SlotPointer(convert(7, "")), nullptr);
+  EXPECT_EQ(LoadSlot<std::int32_t>(convert(8, "+42")), 42);
+  EXPECT_EQ(LoadSlot<std::int32_t>(convert(8, "4 2")), 0);
+  EXPECT_DOUBLE_EQ(LoadSlot<double>(convert(9, "12,5")), 12.5);
+  EXPECT_DOUBLE_EQ(LoadSlot<double>(convert(9, std::string("12,5\0xyz", 8))), 12.5);
+  EXPECT_EQ(LoadSlot<std::int32_t>(convert(10, "12:30:15")), (12 * 3600 + 30 * 60 + 15) * 1000);
+  EXPECT_EQ(LoadSlot<std::int32_t>(convert(10, "25:00")), 0);
+  EXPECT_DOUBLE_EQ(LoadSlot<double>(convert(11, "31.12.2005 12:00")),
+                   static_cast<double>(day) * 86400000.0 + 12 * 3600000.0);
+  EXPECT_DOUBLE_EQ(LoadSlot<double>(convert(11, "noon")), 0.0);
 }
 
 class TIlvarRange : public ::testing::Test {
