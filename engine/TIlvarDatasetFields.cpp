@@ -9,6 +9,14 @@
 
 namespace ilvar {
 
+namespace {
+
+// The key buffer of dsSetKey and the store record of dsFilter are bare record
+// blocks: calculated fields have no area there.
+bool HasCalcArea(ds::TDataSetState state) { return state != ds::dsSetKey && state != ds::dsFilter; }
+
+}  // namespace
+
 bool TIlvarDataset::GetStateBuffer(ds::TRecordBuffer& buffer) const {
   buffer = nullptr;
   switch (State()) {
@@ -47,6 +55,7 @@ bool TIlvarDataset::GetFieldData(ds::TField* field, void* buffer) {
   if (buffer != nullptr && native_size > 0)
     std::memset(buffer, 0, static_cast<std::size_t>(native_size));
   if (field->FieldNo() <= 0) {
+    if (!HasCalcArea(State())) return false;
     const std::uint8_t* calc = record + RecordSize + field->Offset();
     if (calc[0] != 0 && buffer != nullptr && native_size > 0) {
       std::memcpy(buffer, calc + 1, static_cast<std::size_t>(native_size));
@@ -114,6 +123,7 @@ void TIlvarDataset::SetFieldData(ds::TField* field, const void* buffer) {
   const bool quiet = state == ds::dsSetKey || state == ds::dsCalcFields || state == ds::dsFilter;
   const int native_size = field->DataSize();
   if (field->FieldNo() <= 0) {
+    if (!HasCalcArea(state)) return;
     std::uint8_t* calc = record + RecordSize + field->Offset();
     calc[0] = buffer != nullptr ? 1 : 0;
     if (buffer != nullptr && native_size > 0) {

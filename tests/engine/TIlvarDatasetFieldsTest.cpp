@@ -248,6 +248,43 @@ TEST(TIlvarDatasetFields, CalculatedFieldsLiveInTheCalcArea) {
   EXPECT_GE(table.CalcFieldsSize(), 1 + 8);
 }
 
+// A record under a filter and a key buffer are bare record blocks: they have
+// no calculated area to read from or write to.
+TEST(TIlvarDatasetFields, CalculatedFieldsHaveNoValueWhileFilteringOrSettingAKey) {
+  TTestTable table(GradeTable({{"A", 7.85}, {"B", 2}}));
+  table.AddField(std::make_unique<ds::TStringField>("MS", 20));
+  table.AddField(std::make_unique<ds::TFloatField>("KOEF"));
+  auto calc = std::make_unique<ds::TFloatField>("TWICE");
+  calc->SetFieldKind(ds::fkCalculated);
+  table.AddField(std::move(calc));
+  table.OnCalcFields = [](ds::TDataSet& dataset) {
+    dataset.FieldByName("TWICE")->SetAsFloat(dataset.FieldByName("KOEF")->AsFloat() * 2);
+  };
+  int filtered = 0;
+  table.OnFilterRecord = [&](ds::TDataSet& dataset, bool& accept) {
+    ds::TField* twice = dataset.FieldByName("TWICE");
+    EXPECT_TRUE(twice->IsNull());
+    twice->SetAsFloat(1);
+    EXPECT_TRUE(twice->IsNull());
+    accept = dataset.FieldByName("KOEF")->AsFloat() > 5;
+    ++filtered;
+  };
+  table.SetFiltered(true);
+  table.Open();
+  EXPECT_EQ(filtered, 2);
+  EXPECT_EQ(Column(table, "MS"), "A");
+  EXPECT_EQ(table.FieldByName("TWICE")->AsFloat(), 15.7);
+
+  table.ActiveKeySlot = table.KeySlots[TIlvarDataset::SearchKey].get();
+  const ds::TDataSetState previous = table.SetTempState(ds::dsSetKey);
+  ds::TField* twice = table.FieldByName("TWICE");
+  EXPECT_TRUE(twice->IsNull());
+  twice->SetAsFloat(1);
+  EXPECT_TRUE(twice->IsNull());
+  table.RestoreState(previous);
+  EXPECT_EQ(twice->AsFloat(), 15.7);
+}
+
 TEST(TIlvarDatasetFields, CalculationMayNotWriteDataFields) {
   TTestTable table(GradeTable({{"A", 7.85}}));
   table.AddField(std::make_unique<ds::TStringField>("MS", 20));
