@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ErrorOf.h"
 #include "dataset/TDataSource.h"
 #include "tests/dataset/MemDataSet.h"
 
@@ -87,16 +88,7 @@ inline void RecordEvents(ds::TDataSet& dataset, std::vector<std::string>& events
   dataset.OnNewRecord = note("OnNewRecord");
 }
 
-// The message of the error a call raises, or "no error".
-template <typename F>
-std::string ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
-}
+using testsupport::ErrorOf;
 
 using Strings = std::vector<std::string>;
 

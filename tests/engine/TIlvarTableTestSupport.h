@@ -17,6 +17,8 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/ScratchDir.h"
 
 namespace ilvar::testing {
@@ -36,36 +38,9 @@ class TOpenTable : public TIlvarTable {
   using TIlvarDataset::VisibleRecords;
 };
 
-inline std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const plat::Exception& error) {
-    return error.Message();
-  }
-  return "no error";
-}
+using testsupport::ErrorOf;
 
-// The messages and errors the user would see, in order.
-class TMessageRecorder : public plat::TMessageSeam {
- public:
-  TMessageRecorder() { plat::SetMessages(this); }
-  ~TMessageRecorder() override { plat::SetMessages(nullptr); }
-  TMessageRecorder(const TMessageRecorder&) = delete;
-  TMessageRecorder& operator=(const TMessageRecorder&) = delete;
-
-  plat::TMsgDlgBtn ShowMessage(plat::TMsgDlgType, const std::string& text,
-                               plat::TMsgDlgButtons buttons,
-                               plat::TMsgDlgBtn default_button) override {
-    Messages.push_back(text);
-    Buttons.push_back(buttons);
-    return default_button;
-  }
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
-
-  std::vector<std::string> Messages;
-  std::vector<plat::TMsgDlgButtons> Buttons;
-  std::vector<std::string> Errors;
-};
+using testsupport::TMessageRecorder;
 
 // Makes a directory the current one for the guard's lifetime.
 class TCurrentDirectory {
