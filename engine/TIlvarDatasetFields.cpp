@@ -67,6 +67,8 @@ bool TIlvarDataset::GetFieldData(ds::TField* field, void* buffer) {
   if (descriptor == nullptr) return false;
   const std::uint8_t* slot = record + descriptor->Offset;
   char* text = static_cast<char*>(buffer);
+  // A field object made in advance may hold fewer characters than the column.
+  const int text_room = std::max(0, std::min(static_cast<int>(descriptor->Size), native_size - 1));
   switch (descriptor->FieldType) {
     case TIlvarFieldType::BLOB:
     case TIlvarFieldType::Memo:
@@ -77,7 +79,7 @@ bool TIlvarDataset::GetFieldData(ds::TField* field, void* buffer) {
       const char* value = SlotPointer(slot);
       if (value == nullptr) return false;
       if (text != nullptr) {
-        const int length = std::min(TextLength(value), static_cast<int>(descriptor->Size));
+        const int length = std::min(TextLength(value), text_room);
         std::memcpy(text, value, static_cast<std::size_t>(length));
         text[length] = '\0';
       }
@@ -86,8 +88,7 @@ bool TIlvarDataset::GetFieldData(ds::TField* field, void* buffer) {
     case TIlvarFieldType::SmallStr: {
       if (descriptor->DataSize == 0 || slot[0] == 0) return false;
       if (text != nullptr) {
-        const int length = std::min(SmallStrLength(slot, descriptor->DataSize),
-                                    static_cast<int>(descriptor->Size));
+        const int length = std::min(SmallStrLength(slot, descriptor->DataSize), text_room);
         std::memcpy(text, slot, static_cast<std::size_t>(length));
         text[length] = '\0';
       }

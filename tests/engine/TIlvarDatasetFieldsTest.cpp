@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dataset/TField.h"
 #include "engine/RecordValues.h"
@@ -112,6 +115,27 @@ TEST(TIlvarDatasetFields, TextsKeepTheirDeclaredSize) {
   EXPECT_TRUE(table.FieldByName("STR")->IsNull());
   const TIlvarField* str = table.Store->FindDescriptor("STR");
   EXPECT_EQ(SlotPointer(table.VisibleRecords[1]->Data + str->Offset), nullptr);
+}
+
+// A field object made in advance may declare fewer characters than the
+// column: the value delivered fits the field's own buffer.
+TEST(TIlvarDatasetFields, TextsAreCutToTheSizeOfAShorterFieldObject) {
+  TTableBytes bytes;
+  bytes.Field("XXX.SS K").Field("XXX.STR s400");
+  bytes.Row({Text("ten chars!"), Heap(std::string(350, 'x'))});
+  TTestTable table(bytes.Bytes());
+  ds::TField* ss = table.AddField(std::make_unique<ds::TStringField>("SS", 4));
+  ds::TField* str = table.AddField(std::make_unique<ds::TStringField>("STR", 300));
+  table.Open();
+  const std::pair<ds::TField*, std::string> cases[] = {{ss, "ten "}, {str, std::string(300, 'x')}};
+  for (const auto& [field, expected] : cases) {
+    // Exactly the field's native size, so that a longer copy is caught.
+    std::vector<char> native(static_cast<std::size_t>(field->DataSize()), '\x7F');
+    ASSERT_TRUE(table.GetFieldData(field, native.data())) << field->FieldName();
+    EXPECT_EQ(std::string(native.data(), strnlen(native.data(), native.size())), expected)
+        << field->FieldName();
+  }
+  EXPECT_EQ(str->AsString(), std::string(300, 'x'));
 }
 
 TEST(TIlvarDatasetFields, AutoIncAssignmentsAreIgnored) {
