@@ -52,9 +52,14 @@ void TIlvarBlobStream::ResetForWrite() {
   Modified = true;
 }
 
+bool TIlvarBlobStream::HasSlot() const {
+  // A calculated or lookup BLOB field has no column in the record data.
+  return FieldNo > 0;
+}
+
 void TIlvarBlobStream::LoadValue() {
   ds::TRecordBuffer buffer = nullptr;
-  if (!Dataset->GetStateBuffer(buffer)) return;
+  if (!HasSlot() || !Dataset->GetStateBuffer(buffer)) return;
   const std::uint8_t* slot = buffer + Dataset->FieldOffset(FieldNo);
   const char* bytes = SlotPointer(slot);
   const std::int32_t count = BlobCount(slot);
@@ -66,7 +71,7 @@ void TIlvarBlobStream::LoadValue() {
 
 void TIlvarBlobStream::WriteBack() {
   ds::TRecordBuffer buffer = Dataset->ActiveBuffer();
-  if (buffer == nullptr) return;
+  if (buffer == nullptr || !HasSlot()) return;
   std::uint8_t* slot = buffer + Dataset->FieldOffset(FieldNo);
   const std::int64_t size = Size();
   if (size > INT32_MAX) Dataset->DatabaseError(kMsgBlobValueTooLarge);

@@ -20,7 +20,8 @@ class TIlvarDataset;
 //
 // Creating it for writing fails with "Field '%s' is read only!" on a
 // read-only field and with "Table is not in edit or insert mode" outside
-// dsEdit and dsInsert (unless the dataset shows no record).
+// dsEdit and dsInsert (unless the dataset shows no record). A calculated
+// BLOB field has no slot: its stream starts empty and writes nothing back.
 class TIlvarBlobStream : public plat::TMemoryStream {
  public:
   TIlvarBlobStream(ds::TField* field, ds::TBlobStreamMode mode);
@@ -35,6 +36,7 @@ class TIlvarBlobStream : public plat::TMemoryStream {
   bool Modified = false;
 
  private:
+  bool HasSlot() const;
   void ResetForWrite();
   void LoadValue();
   void WriteBack();

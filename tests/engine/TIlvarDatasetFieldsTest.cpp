@@ -254,6 +254,22 @@ TEST(TIlvarDatasetFields, StreamsForWritingNeedAnEditableField) {
   table.Cancel();
 }
 
+TEST(TIlvarDatasetFields, StreamOfACalculatedMemoIsEmpty) {
+  TTestTable table(GradeTable({{"A", 7.85}}));
+  table.AddField(std::make_unique<ds::TStringField>("MS", 20));
+  table.AddField(std::make_unique<ds::TFloatField>("KOEF"));
+  auto note = std::make_unique<ds::TMemoField>("NOTE");
+  note->SetFieldKind(ds::fkCalculated);
+  ds::TField* calc = table.AddField(std::move(note));
+  table.Open();
+  EXPECT_EQ(calc->AsString(), "");
+  table.Edit();
+  calc->SetAsString("text");
+  EXPECT_EQ(calc->AsString(), "");
+  table.Post();
+  EXPECT_EQ(table.FieldByName("MS")->AsString(), "A");
+}
+
 TEST(TIlvarDatasetFields, CalculatedFieldsLiveInTheCalcArea) {
   TTestTable table(GradeTable({{"A", 7.85}, {"B", 2}}));
   table.AddField(std::make_unique<ds::TStringField>("MS", 20));
