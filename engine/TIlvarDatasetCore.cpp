@@ -325,7 +325,14 @@ std::unique_ptr<plat::TStream> TIlvarDataset::CreateBlobStream(ds::TField* field
 
 void TIlvarDataset::DoOnNewRecord() {
   // No defaults are given here yet: the framework's new-record step alone.
-  ds::TDataSet::DoOnNewRecord();
+  // A handler that refuses the new record abandons the insert, which then
+  // counts as cancelled.
+  try {
+    ds::TDataSet::DoOnNewRecord();
+  } catch (...) {
+    LowerChangeCount();
+    throw;
+  }
 }
 
 void TIlvarDataset::ApplyMasterRange() {

@@ -107,6 +107,16 @@ TEST_F(TIlvarDatasetEdit, CancelledInsertAddsNothing) {
   EXPECT_EQ(Column(table, "MS"), "A,B,C");
 }
 
+TEST_F(TIlvarDatasetEdit, InsertAbandonedByItsNewRecordHandlerIsNotCounted) {
+  table.OnNewRecord = [](ds::TDataSet&) { throw plat::EAbort(); };
+  EXPECT_THROW(table.Append(), plat::EAbort);
+  EXPECT_EQ(table.State(), ds::dsBrowse);
+  EXPECT_EQ(table.ChangeCount, 0);
+  EXPECT_FALSE(table.NeedToSave());
+  EXPECT_EQ(notices, 2);
+  EXPECT_EQ(Column(table, "MS"), "A,B,C");
+}
+
 TEST_F(TIlvarDatasetEdit, PostedInsertIsAppendedAndClearsKeyOrder) {
   table.InKeyOrder = true;
   table.First();
