@@ -166,6 +166,10 @@ void TIlvarDataset::RevertChanges() {
 
 void TIlvarDataset::CommitChanges() {
   if (!Active() || !NeedToSave()) return;
+  // A pending edit is finished first and so belongs to the new baseline; the
+  // rebuild below would otherwise post it after the commit, leaving a
+  // modified record that neither the count nor a backup knows of.
+  if (ds::IsEditMode(State())) CheckBrowseMode();
   Store->CommitAll();
   RebuildVisibleRecords(false);
   ChangeCount = 0;

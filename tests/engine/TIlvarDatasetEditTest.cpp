@@ -191,6 +191,21 @@ TEST_F(TIlvarDatasetEdit, CommitMakesChangesTheBaseline) {
   EXPECT_EQ(KOEF(), 5);
 }
 
+// Left pending, the edit would be posted by the rebuild after the commit: a
+// modified record without a backup that no count knows of.
+TEST_F(TIlvarDatasetEdit, CommitTakesAPendingEditIntoTheBaseline) {
+  table.Next();
+  table.Edit();
+  table.FieldByName("KOEF")->SetAsFloat(5);
+  table.CommitChanges();
+  EXPECT_EQ(table.State(), ds::dsBrowse);
+  EXPECT_EQ(MS(), "B");
+  EXPECT_EQ(KOEF(), 5);
+  EXPECT_EQ(table.UpdateStatus(), ds::usUnmodified);
+  EXPECT_EQ(table.VisibleRecords[1]->Backup, nullptr);
+  EXPECT_FALSE(table.NeedToSave());
+}
+
 TEST_F(TIlvarDatasetEdit, RevertCancelsAPendingEdit) {
   EditKoef(5);
   table.Next();
