@@ -75,7 +75,13 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
       if (index >= 0 && index < VisibleRecords.Count()) remembered = VisibleRecords[index];
     }
     DisableControls();
-    DoBeforeScroll();
+    try {
+      DoBeforeScroll();
+    } catch (...) {
+      // A before-scroll that refuses leaves the list as it was.
+      EnableControls();
+      throw;
+    }
   }
   try {
     VisibleRecords.Clear();
@@ -128,8 +134,13 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
     if (!VisibleRecords.Empty() && remembered != nullptr && !reset_position) {
       CurrentIndex = VisibleRecords.IndexOf(remembered);
     }
-    Resync({});
-    DoAfterScroll();
+    try {
+      Resync({});
+      DoAfterScroll();
+    } catch (...) {
+      EnableControls();
+      throw;
+    }
     EnableControls();
   }
 }

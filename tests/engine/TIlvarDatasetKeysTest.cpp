@@ -120,6 +120,24 @@ TEST(TIlvarDatasetKeys, FailingFilterRestoresTheStateAndPassesTheError) {
   EXPECT_EQ(table.CurrentIndex, -1);
 }
 
+TEST(TIlvarDatasetKeys, ScrollEventsThatFailDuringARebuildLeaveTheControlsEnabled) {
+  TTestTable table(Grades());
+  table.Open();
+  table.SetRecNo(3);
+  table.BeforeScroll = [](ds::TDataSet&) { throw plat::EAbort(); };
+  EXPECT_THROW(table.SetIndexFieldNames("KOEF"), plat::EAbort);
+  EXPECT_FALSE(table.ControlsDisabled());
+  EXPECT_EQ(table.FieldByName("MS")->AsString(), "cu");
+  EXPECT_EQ(table.VisibleRecords.Count(), 4);
+
+  table.BeforeScroll = nullptr;
+  table.AfterScroll = [](ds::TDataSet&) { throw std::runtime_error("after scroll"); };
+  EXPECT_EQ(ErrorOf([&] { table.SetSortOptions({vsoDescendSort}); }), "after scroll");
+  EXPECT_FALSE(table.ControlsDisabled());
+  EXPECT_EQ(table.FieldByName("MS")->AsString(), "cu");
+  EXPECT_EQ(table.RecNo(), 1);
+}
+
 struct TPlaceCase {
   const char* Inserted;
   TIlvarSortOptions Options;
