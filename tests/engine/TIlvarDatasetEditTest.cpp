@@ -260,6 +260,28 @@ TEST_F(TIlvarDatasetEdit, EditOfARecordTheStoreWillNotBackUpIsAbortedSilently) {
   table.VisibleRecords[0]->State = rsUnchanged;
 }
 
+// A record deleted behind the dataset's back (through another dataset on the
+// same store) is refused by the store; the dataset says which operation failed.
+TEST_F(TIlvarDatasetEdit, StoreRefusalsNameTheOperationAndLeaveTheStateAsItWas) {
+  table.Edit();
+  table.FieldByName("KOEF")->SetAsFloat(5);
+  table.VisibleRecords[0]->State = rsDeleted;
+  EXPECT_EQ(ErrorOf([&] { table.Post(); }), "T: Error saving record: Record has been deleted");
+  EXPECT_EQ(table.State(), ds::dsEdit);
+  EXPECT_EQ(KOEF(), 5);
+  table.VisibleRecords[0]->State = rsUnchanged;
+  table.Cancel();
+  EXPECT_EQ(KOEF(), 1);
+  EXPECT_EQ(table.ChangeCount, 0);
+
+  table.VisibleRecords[0]->State = rsDeleted;
+  EXPECT_EQ(ErrorOf([&] { table.Delete(); }), "T: Error deleting record: Record has been deleted");
+  EXPECT_EQ(table.RecordCount(), 3);
+  EXPECT_EQ(MS(), "A");
+  EXPECT_EQ(table.ChangeCount, 0);
+  table.VisibleRecords[0]->State = rsUnchanged;
+}
+
 // Heap values (long texts and memos) through every kind of change; the
 // sanitizer build checks that nothing leaks or is used after release.
 TEST(TIlvarDatasetEditSequence, HeapValuesSurviveEditsCancelsRevertsAndCommits) {
