@@ -18,7 +18,9 @@ TIlvarBlobStream::TIlvarBlobStream(ds::TField* field, ds::TBlobStreamMode mode)
   if (Dataset == nullptr) field->DatabaseError(kMsgDatasetClosed);
   Dataset->CheckActive();
   const ds::TDataSetState state = Dataset->State();
-  if (Dataset->RecordCount() == 0 && state != ds::dsInsert) return;
+  // A new record and the record under a filter have values while the
+  // dataset shows no record (the filter runs while the list is refilled).
+  if (Dataset->RecordCount() == 0 && state != ds::dsInsert && state != ds::dsFilter) return;
   if (mode != ds::bmRead) {
     if (field->ReadOnly()) {
       Dataset->DatabaseError(plat::Format(kMsgFieldReadOnly, field->DisplayName().c_str()));

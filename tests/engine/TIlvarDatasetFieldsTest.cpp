@@ -217,6 +217,23 @@ TEST(TIlvarDatasetFields, MemoWrittenThroughAStreamIsPostedWithTheSameBytes) {
   EXPECT_TRUE(table.FieldByName("MEMO")->IsNull());
 }
 
+// The filter runs while the visible list is being filled, so it is empty
+// when the first records are tested.
+TEST(TIlvarDatasetFields, FilterReadsMemosOfTheRecordUnderTest) {
+  TTableBytes bytes;
+  bytes.Field("XXX.MS K").Field("XXX.NOTE m");
+  bytes.Row({Text("A"), Heap("keep")})
+      .Row({Text("B"), Heap("drop")})
+      .Row({Text("C"), Heap("keep")});
+  TTestTable table(bytes.Bytes());
+  table.OnFilterRecord = [](ds::TDataSet& dataset, bool& accept) {
+    accept = dataset.FieldByName("NOTE")->AsString() == "keep";
+  };
+  table.SetFiltered(true);
+  table.Open();
+  EXPECT_EQ(Column(table, "MS"), "A,C");
+}
+
 TEST(TIlvarDatasetFields, ReadWriteStreamStartsFromTheValue) {
   TTestTable table(AllTypes());
   table.Open();
