@@ -30,11 +30,17 @@ void TIlvarDataset::Destroy() {
   try {
     Close();
   } catch (const std::exception& error) {
-    // Destruction must complete: a close refused for open clones is shown,
-    // the clones are let go and the close is made again.
+    // Destruction must complete: a refused close is shown, the clones are
+    // let go, the before-close event that may have refused is dropped, and
+    // the close is made again.
     plat::ShowException(error);
     Clones.clear();
-    Close();
+    BeforeClose = nullptr;
+    try {
+      Close();
+    } catch (const std::exception& again) {
+      plat::ShowException(again);
+    }
   }
   Clones.clear();
   VisibleRecords.Release();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "dataset/TField.h"
 #include "engine/TIlvarDataset.h"
@@ -186,6 +188,19 @@ TEST(TIlvarDatasetCore, DestroyingWithAnAttachedCloneClosesAndReportsTheRefusal)
   EXPECT_EQ(
       messages.Errors,
       std::vector<std::string>{"T: Cloned tables are not closed before source dataset is closed!"});
+}
+
+TEST(TIlvarDatasetCore, DestroyingADatasetWhoseBeforeCloseFailsStillCloses) {
+  TRecordingMessages messages;
+  bool closed = false;
+  {
+    TTestTable table(ThreeGrades());
+    table.Open();
+    table.BeforeClose = [](ds::TDataSet&) { throw std::runtime_error("keep me open"); };
+    table.AfterClose = [&](ds::TDataSet&) { closed = true; };
+  }
+  EXPECT_EQ(messages.Errors, std::vector<std::string>{"keep me open"});
+  EXPECT_TRUE(closed);
 }
 
 TEST(TIlvarDatasetCore, FloatColumnsGetTheEngineFormatAndCurrencyKeepsItsOwn) {
