@@ -188,6 +188,9 @@ bool TIlvarDataset::RecordInRange(const TIlvarRecordHandle* handle) const {
 void TIlvarDataset::SetIndexFieldNames(const std::string& names) {
   if (names == index_field_names_) return;
   index_field_names_ = names;
+  // The list is in the order of the old names, not the new ones, until a
+  // rebuild sorts it; a refused list never gets that far.
+  InKeyOrder = false;
   if (Active()) {
     PrepareKeySlot(*KeySlots[IndexKey]);
     RebuildVisibleRecords(false);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "dataset/TField.h"
 #include "engine/TIlvarDataset.h"
@@ -88,6 +89,25 @@ TEST(TIlvarDatasetKeys, KeyListsWithCalcBlobOrMissingFieldsAreRefused) {
   EXPECT_EQ(ErrorOf([&] { table.SetIndexFieldNames("NOSUCH"); }), "T: Field 'NOSUCH' not found");
   table.SetIndexFieldNames("MS");
   EXPECT_EQ(table.KeySlots[TIlvarDataset::IndexKey]->KeyFieldCount, 1);
+}
+
+// The refused list keeps its text but was never sorted by: the old order
+// must not pass for it, or a search would halve a list that is not in order.
+TEST(TIlvarDatasetKeys, RefusedKeyListLeavesTheRecordsNotInKeyOrder) {
+  TTableBytes bytes;
+  bytes.Field("XXX.MS K").Field("XXX.KOEF f").Field("XXX.NOTE m");
+  for (const auto& [name, koef] : {std::pair{"st3", 7.85}, {"al", 2.7}, {"cu", 8.9}, {"zn", 7.1}}) {
+    bytes.Row({Text(name), Fixed(koef), Empty()});
+  }
+  TTestTable table(bytes.Bytes());
+  table.SetIndexFieldNames("MS");
+  table.Open();
+  ASSERT_TRUE(table.InKeyOrder);
+  EXPECT_EQ(ErrorOf([&] { table.SetIndexFieldNames("KOEF;NOTE"); }),
+            "T: There are calc or BLOB fields in list of key fields");
+  EXPECT_FALSE(table.InKeyOrder);
+  EXPECT_TRUE(table.Locate("KOEF", plat::TVariant(7.1), {}));
+  EXPECT_EQ(table.FieldByName("MS")->AsString(), "zn");
 }
 
 TEST(TIlvarDatasetKeys, FilterShowsAcceptedRecordsAndClearingItMovesToTheFirst) {
