@@ -25,10 +25,19 @@ TIlvarKeySlot& TIlvarDataset::PrepareKeySlot(TIlvarKeySlot& slot, const std::str
     slot.KeyFields = GetFieldList(*names);
     GetKeyDescriptors(*Store, slot.KeyDescriptors, *names);
   }
-  if (slot.KeyFields.size() != slot.KeyDescriptors.size()) DatabaseError(kMsgBadKeyFields);
-  for (std::size_t i = 0; i < slot.KeyFields.size(); ++i) {
+  // A refused list leaves the slot without key fields, so that nothing sorts
+  // or compares by the part of it that was accepted.
+  auto refuse = [&] {
+    slot.KeyFields.clear();
+    slot.KeyDescriptors.clear();
+    DatabaseError(kMsgBadKeyFields);
+  };
+  if (slot.KeyFields.size() != slot.KeyDescriptors.size()) refuse();
+  for (const ds::TField* field : slot.KeyFields) {
     // A calculated field with a store field's name would pass the count test.
-    if (slot.KeyFields[i]->Calculated()) DatabaseError(kMsgBadKeyFields);
+    if (field->Calculated()) refuse();
+  }
+  for (std::size_t i = 0; i < slot.KeyFields.size(); ++i) {
     slot.KeyDescriptors[i]->Alignment = slot.KeyFields[i]->Alignment();
   }
   slot.KeyFieldCount = static_cast<int>(slot.KeyDescriptors.size());

@@ -108,6 +108,16 @@ TEST(TIlvarDatasetKeys, RefusedKeyListLeavesTheRecordsNotInKeyOrder) {
   EXPECT_FALSE(table.InKeyOrder);
   EXPECT_TRUE(table.Locate("KOEF", plat::TVariant(7.1), {}));
   EXPECT_EQ(table.FieldByName("MS")->AsString(), "zn");
+
+  // Nor does a later rebuild sort by the part of the list that was accepted.
+  table.SetSortOptions({});
+  EXPECT_EQ(Column(table, "MS"), "st3,al,cu,zn");
+  table.SetRecNo(2);
+  table.Edit();
+  table.FieldByName("KOEF")->SetAsFloat(9.5);
+  table.Post();
+  EXPECT_TRUE(table.Locate("KOEF", plat::TVariant(9.5), {}));
+  EXPECT_EQ(table.FieldByName("MS")->AsString(), "al");
 }
 
 TEST(TIlvarDatasetKeys, FilterShowsAcceptedRecordsAndClearingItMovesToTheFirst) {
