@@ -53,8 +53,10 @@ TEST(TIlvarDatasetKeys, SortWithoutCaseFollowsTheOption) {
   table.SetIndexFieldNames("MS");
   EXPECT_EQ(Column(table, "MS"), "B,a,b");
   table.SetSortOptions({vsoCaseInsensitive});
-  const std::string order = Column(table, "MS");
-  EXPECT_EQ(order.substr(0, 1), "a");
+  // 'b' and 'B' are equal and keep their store order.
+  EXPECT_EQ(Column(table, "MS"), "a,b,B");
+  table.SetSortOptions({vsoCaseInsensitive, vsoDescendSort});
+  EXPECT_EQ(Column(table, "MS"), "b,B,a");
 }
 
 TEST(TIlvarDatasetKeys, ChangingTheIndexKeepsTheCurrentRecord) {
