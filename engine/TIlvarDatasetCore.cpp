@@ -151,7 +151,10 @@ ds::TGetResult TIlvarDataset::GetRecord(ds::TRecordBuffer buffer, ds::TGetMode m
 int TIlvarDataset::GetRecNo() const {
   CheckActive();
   if (State() == ds::dsInternalCalc) return -1;
-  const ds::TRecordBuffer buffer = State() == ds::dsCalcFields ? CalcBuffer() : ActiveBuffer();
+  const bool calculating = State() == ds::dsCalcFields;
+  // An empty window's active buffer holds no record, only what was last in it.
+  if (!calculating && IsEmpty()) return -1;
+  const ds::TRecordBuffer buffer = calculating ? CalcBuffer() : ActiveBuffer();
   if (buffer == nullptr) return -1;
   return Trailer(buffer).RecordNumber;
 }

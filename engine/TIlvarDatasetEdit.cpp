@@ -133,7 +133,10 @@ void TIlvarDataset::InternalCancel() {
 ds::TUpdateStatus TIlvarDataset::UpdateStatus() {
   CheckActive();
   if (State() == ds::dsInternalCalc) return ds::usUnmodified;
-  const ds::TRecordBuffer buffer = State() == ds::dsCalcFields ? CalcBuffer() : ActiveBuffer();
+  const bool calculating = State() == ds::dsCalcFields;
+  // An empty window's active buffer holds no record, only what was last in it.
+  if (!calculating && IsEmpty()) return ds::usUnmodified;
+  const ds::TRecordBuffer buffer = calculating ? CalcBuffer() : ActiveBuffer();
   if (buffer == nullptr) return ds::usUnmodified;
   const TIlvarRecordHandle* handle = Trailer(buffer).Handle;
   if (handle == nullptr) return ds::usUnmodified;

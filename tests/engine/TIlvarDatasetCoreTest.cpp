@@ -110,6 +110,22 @@ TEST(TIlvarDatasetCore, SetRecNoClampsAndIgnoresTheCurrentNumber) {
   EXPECT_EQ(scrolls, 2);
 }
 
+// The buffers of an empty window hold no record: the last one deleted must
+// not show through.
+TEST(TIlvarDatasetCore, EmptyDatasetHasNoRecordNumberAndNoUpdateStatus) {
+  TTestTable empty(GradeTable({}));
+  empty.Open();
+  EXPECT_EQ(empty.RecNo(), -1);
+
+  TTestTable table(GradeTable({{"A", 1}, {"B", 2}}));
+  table.Open();
+  table.Delete();
+  table.Delete();
+  ASSERT_TRUE(table.IsEmpty());
+  EXPECT_EQ(table.RecNo(), -1);
+  EXPECT_EQ(table.UpdateStatus(), ds::usUnmodified);
+}
+
 TEST(TIlvarDatasetCore, BookmarkOfAFilteredOutRecordIsInvalidAndLeavesThePosition) {
   TTestTable table(ThreeGrades());
   table.Open();
