@@ -211,7 +211,9 @@ class TIlvarDataset : public ds::TDataSet {
   // Posts a pending edit, then saves the table (SaveChanges).
   virtual void PostAndSave();
   // Undo, or accept as the new baseline, every unsaved change; both run only
-  // when the dataset is active and has unsaved changes.
+  // when the dataset is active and has unsaved changes. A pending edit is
+  // cancelled by a revert and finished (posted, or cancelled when unmodified)
+  // before a commit, so that it becomes part of the baseline.
   virtual void RevertChanges();
   virtual void CommitChanges();
   bool NeedToSave() const { return ChangeCount > 0; }
@@ -278,8 +280,9 @@ class TIlvarDataset : public ds::TDataSet {
   virtual void ReleaseStore() = 0;
 
   // The engine's destruction: close, then ReleaseStore. A close refused
-  // for open clones is shown, not raised; the clones are let go and the
-  // dataset closed all the same.
+  // (open clones, or a before-close event that raises) is shown, not raised;
+  // the clones are let go and the dataset is closed all the same, without
+  // that event.
   void Destroy();
 
   // ---- Framework hooks

@@ -9,34 +9,14 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/MessageRecorder.h"
 
 namespace ilvar::testing {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const plat::Exception& error) {
-    return error.Message();
-  }
-  return "no error";
-}
+using testsupport::ErrorOf;
 
-// Collects the errors the application would show.
-class TRecordingMessages : public plat::TMessageSeam {
- public:
-  TRecordingMessages() : previous_(plat::SetMessages(this)) {}
-  ~TRecordingMessages() override { plat::SetMessages(previous_); }
-  plat::TMsgDlgBtn ShowMessage(plat::TMsgDlgType, const std::string&, plat::TMsgDlgButtons,
-                               plat::TMsgDlgBtn default_button) override {
-    return default_button;
-  }
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
-  std::vector<std::string> Errors;
-
- private:
-  plat::TMessageSeam* previous_;
-};
 
 std::string ThreeGrades() { return GradeTable({{"A", 7.85}, {"B", 7.9}, {"C", 8.1}}); }
 
@@ -193,7 +173,7 @@ TEST(TIlvarDatasetCore, ClosingWithAnAttachedCloneFailsAndStaysOpen) {
 }
 
 TEST(TIlvarDatasetCore, DestroyingWithAnAttachedCloneClosesAndReportsTheRefusal) {
-  TRecordingMessages messages;
+  testsupport::TMessageRecorder messages;
   {
     auto table = std::make_unique<TTestTable>(ThreeGrades());
     table->Open();
@@ -207,7 +187,7 @@ TEST(TIlvarDatasetCore, DestroyingWithAnAttachedCloneClosesAndReportsTheRefusal)
 }
 
 TEST(TIlvarDatasetCore, DestroyingADatasetWhoseBeforeCloseFailsStillCloses) {
-  TRecordingMessages messages;
+  testsupport::TMessageRecorder messages;
   bool closed = false;
   {
     TTestTable table(ThreeGrades());

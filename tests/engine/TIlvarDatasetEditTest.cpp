@@ -6,18 +6,12 @@
 #include "engine/TIlvarDataset.h"
 #include "platform/Errors.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
+#include "tests/support/ErrorOf.h"
 
 namespace ilvar::testing {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const plat::Exception& error) {
-    return error.Message();
-  }
-  return "no error";
-}
+using testsupport::ErrorOf;
 
 // A grade table that counts the change notifications it fires.
 class TIlvarDatasetEdit : public ::testing::Test {

@@ -12,18 +12,12 @@
 #include "platform/Errors.h"
 #include "platform/Stream.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
+#include "tests/support/ErrorOf.h"
 
 namespace ilvar::testing {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const plat::Exception& error) {
-    return error.Message();
-  }
-  return "no error";
-}
+using testsupport::ErrorOf;
 
 // One column of every type; the first row holds only empty values, the
 // second a few real ones.

@@ -8,20 +8,12 @@
 #include "engine/TIlvarDataset.h"
 #include "platform/Errors.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
+#include "tests/support/ErrorOf.h"
 
 namespace ilvar::testing {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const plat::Exception& error) {
-    return error.Message();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
-}
+using testsupport::ErrorOf;
 
 std::string Grades() { return GradeTable({{"st3", 7.85}, {"al", 2.7}, {"cu", 8.9}, {"zn", 7.1}}); }
 
