@@ -5,11 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#include "dataset/FieldNames.h"
 #include "dataset/TDataSet.h"
 #include "platform/Errors.h"
 #include "platform/FloatText.h"
 #include "platform/Format.h"
+#include "platform/LocaleText.h"
 #include "platform/Stream.h"
 
 namespace ds {
@@ -534,10 +534,10 @@ void TBooleanField::SetAsStringImpl(const std::string& value) {
   // A word or its beginning, the false word tried first.
   const std::string_view text(value);
   if (!false_text_.empty() &&
-      SameFieldName(text, std::string_view(false_text_).substr(0, text.size()))) {
+      plat::AnsiSameName(text, std::string_view(false_text_).substr(0, text.size()))) {
     SetAsBooleanImpl(false);
   } else if (!true_text_.empty() &&
-             SameFieldName(text, std::string_view(true_text_).substr(0, text.size()))) {
+             plat::AnsiSameName(text, std::string_view(true_text_).substr(0, text.size()))) {
     SetAsBooleanImpl(true);
   } else {
     DatabaseError(plat::Format("'%s' is not a valid boolean value", value.c_str()));
@@ -830,7 +830,7 @@ TField* TFields::Items(int index) const {
 
 TField* TFields::FindField(const std::string& name) const {
   for (const auto& field : items_) {
-    if (SameFieldName(field->FieldName(), name)) return field.get();
+    if (plat::AnsiSameName(field->FieldName(), name)) return field.get();
   }
   return nullptr;
 }

@@ -1,9 +1,9 @@
 #include "dataset/TFieldDef.h"
 
-#include "dataset/FieldNames.h"
 #include "dataset/TDataSet.h"
 #include "dataset/TField.h"
 #include "platform/Errors.h"
+#include "platform/LocaleText.h"
 
 namespace ds {
 
@@ -28,7 +28,7 @@ const TFieldDef& TFieldDefs::Items(int index) const {
 
 int TFieldDefs::IndexOf(const std::string& name) const {
   for (int i = 0; i < Count(); ++i) {
-    if (SameFieldName(items_[static_cast<std::size_t>(i)].Name(), name)) return i;
+    if (plat::AnsiSameName(items_[static_cast<std::size_t>(i)].Name(), name)) return i;
   }
   return -1;
 }

@@ -65,11 +65,9 @@ std::uint8_t* TIlvarCursor::AllocRecord() const {
 }
 
 TIlvarField* TIlvarCursor::FindDescriptor(std::string_view name) const {
-  // One pass, so that the first field in table order wins; the exact
-  // comparison only spares upper-casing the usual spelling.
-  const std::string upper = plat::AnsiUpperCase(name);
+  // One pass, so that the first field in table order wins.
   for (TIlvarField* field : field_list_) {
-    if (field->Name == name || plat::AnsiUpperCase(field->Name) == upper) return field;
+    if (plat::AnsiSameName(field->Name, name)) return field;
   }
   return nullptr;
 }

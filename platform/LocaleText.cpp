@@ -123,6 +123,17 @@ std::string AnsiUpperCase(std::string_view text) { return MapBytes(text, UpperTa
 
 std::string AnsiLowerCase(std::string_view text) { return MapBytes(text, LowerTable()); }
 
+bool AnsiSameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const CaseTable& upper = UpperTable();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int AnsiCompareText(std::string_view a, std::string_view b) {
   return Collate(CaseInsensitiveCollator(), a, b);
 }

@@ -18,6 +18,11 @@ int AnsiCompareText(std::string_view a, std::string_view b);
 int AnsiCompareStr(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
 
+// True when the two texts are equal once every letter is upper-cased as
+// AnsiUpperCase does; no collation and no allocation, for names (fields,
+// keys) that are matched often.
+bool AnsiSameName(std::string_view a, std::string_view b);
+
 // Upper-cases ASCII letters only.
 std::string UpperCaseAscii(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -105,6 +105,22 @@ TEST(LocaleText, CompareStrRespectsCaseAndCallsOnlyIdenticalTextsEqual) {
   }
 }
 
+TEST(LocaleText, SameNameIgnoresTheCaseOfEveryLetterOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"koef", "KOEF", true},          {"марка", "МАРКА", true},  {"ёлка", "ЁЛКА", true},
+      {"їжак", "ЇЖАК", true},          {"ўзор", "ЎЗОР", true},    {"MS", "MS ", false},
+      {"МАРКА", "MAPKA", false},       {"е", "ё", false},         {"", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.same, plat::AnsiSameName(Utf8ToCp1251(c.a), Utf8ToCp1251(c.b))) << c.a << c.b;
+  }
+}
+
 TEST(LocaleText, AsciiOperationsLeaveCyrillicAlone) {
   const std::string mixed = Utf8ToCp1251("ms.d Сталь");
   EXPECT_EQ(Utf8ToCp1251("MS.D Сталь"), plat::UpperCaseAscii(mixed));
