@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dataset/TField.h"
-#include "engine/IlvarDatasetConst.h"
+#include "engine/IlvarConst.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarDataset.h"
 #include "platform/Errors.h"

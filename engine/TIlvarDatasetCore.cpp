@@ -4,7 +4,7 @@
 
 #include "dataset/TField.h"
 #include "engine/FieldTypeMap.h"
-#include "engine/IlvarDatasetConst.h"
+#include "engine/IlvarConst.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarBlobStream.h"
 #include "engine/TIlvarDataset.h"

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "engine/IlvarConst.h"
-#include "engine/IlvarDatasetConst.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
 #include "platform/Errors.h"

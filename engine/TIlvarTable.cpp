@@ -8,7 +8,6 @@
 
 #include "engine/FieldTypeMap.h"
 #include "engine/IlvarConst.h"
-#include "engine/IlvarDatasetConst.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCursor.h"
 #include "engine/TIlvarDatabase.h"

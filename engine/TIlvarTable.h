@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/IlvarConst.h"
 #include "engine/TIlvarDataset.h"
 
 namespace ilvar {
@@ -15,23 +16,6 @@ enum TIlvarLoadMode : std::uint8_t { lmClear = 0, lmFile = 1, lmClone = 2, lmStr
 
 // What a notification says happens to a component.
 enum TIlvarOperation : std::uint8_t { opInsert, opRemove };
-
-// Messages of the table component.
-inline constexpr const char* kMsgNoFieldDescriptions =
-    "Error creating table (no field descriptions)";
-inline constexpr const char* kMsgErrorOpeningFile = "Error opening file %s";
-inline constexpr const char* kMsgCloneNotActive = "Cloned table is not active!";
-inline constexpr const char* kMsgNoLoadStream = "Loading stream is not assigned";
-// A clone reads its source's store; loading into it would replace the
-// source's records under the source.
-inline constexpr const char* kMsgCloneCannotLoad = "A cloned table cannot load records of its own";
-// Loading under the record buffers of an open table would leave them
-// described by another store.
-inline constexpr const char* kMsgLoadIntoOpenTable = "Cannot load records into an open table";
-// A refresh would otherwise read records of another layout into buffers made
-// for this one.
-inline constexpr const char* kMsgStructureChanged =
-    "The structure of table %s has changed; close and open the table again";
 
 // The table component: the concrete engine dataset. It decides where the
 // records come from at open (LoadMode), where unsaved changes go, and whether
