@@ -95,6 +95,21 @@ std::int64_t TIlvarCursor::FindHandle(const TIlvarRecordHandle* handle) const {
   return it == records_.end() ? -1 : it - records_.begin();
 }
 
+bool TIlvarCursor::CheckLiveHandle(const TIlvarRecordHandle* handle,
+                                   std::string& message) const {
+  // Membership is checked before the state counts, so a handle of another
+  // store is refused. The handle itself must be alive: its Place is read.
+  if (FindHandle(handle) < 0) {
+    message = kMsgRecordNotFound;
+    return false;
+  }
+  if (handle->State == rsDeleted || handle->State == rsPurged) {
+    message = kMsgRecordDeleted;
+    return false;
+  }
+  return true;
+}
+
 bool TIlvarCursor::BackupRecord(TIlvarRecordHandle* handle) {
   if (handle == nullptr || handle->State == rsDeleted || handle->State == rsPurged) return false;
   if (handle->Backup != nullptr) return true;
@@ -108,16 +123,7 @@ bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* ha
                               std::string& message) {
   message.clear();
   if (handle != nullptr) {
-    // Membership is checked before the state counts, so a handle of another
-    // store is refused. The handle itself must be alive: its Place is read.
-    if (FindHandle(handle) < 0) {
-      message = kMsgRecordNotFound;
-      return false;
-    }
-    if (handle->State == rsDeleted || handle->State == rsPurged) {
-      message = kMsgRecordDeleted;
-      return false;
-    }
+    if (!CheckLiveHandle(handle, message)) return false;
     if (handle->State == rsUnchanged) handle->State = rsModified;
   } else {
     GrowRecords();
@@ -148,14 +154,7 @@ void TIlvarCursor::Purge(TIlvarRecordHandle* handle) {
 
 bool TIlvarCursor::DeleteRecord(TIlvarRecordHandle* handle, std::string& message) {
   message.clear();
-  if (FindHandle(handle) < 0) {
-    message = kMsgRecordNotFound;
-    return false;
-  }
-  if (handle->State == rsDeleted || handle->State == rsPurged) {
-    message = kMsgRecordDeleted;
-    return false;
-  }
+  if (!CheckLiveHandle(handle, message)) return false;
   if (handle->State == rsInserted) {
     Purge(handle);
   } else {

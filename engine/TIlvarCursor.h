@@ -142,6 +142,9 @@ class TIlvarCursor {
   bool CheckWritable(std::string& message);
   void AppendImage(TIlvarImage& out);
   std::int64_t FindHandle(const TIlvarRecordHandle* handle) const;
+  // "Record is not found" for a handle not in this store, "Record has been
+  // deleted" for a deleted or purged one.
+  bool CheckLiveHandle(const TIlvarRecordHandle* handle, std::string& message) const;
   void Purge(TIlvarRecordHandle* handle);
   void GrowRecords();
   // The length byte the writer gives a value, and the count of its heap

@@ -383,6 +383,24 @@ class TIlvarDataset : public ds::TDataSet {
   std::int32_t ChangeCount = 0;
   TIlvarCursor* Store = nullptr;  // owned unless borrowed (ReleaseStore decides)
 
+
+  // The dsFilter state for one pass over store records; the state and
+  // FilterRecord come back however the pass ends.
+  class TFilterPass {
+   public:
+    explicit TFilterPass(TIlvarDataset& dataset)
+        : dataset_(dataset), previous_(dataset.SetTempState(ds::dsFilter)) {}
+    ~TFilterPass() {
+      dataset_.FilterRecord = nullptr;
+      dataset_.RestoreState(previous_);
+    }
+    TFilterPass(const TFilterPass&) = delete;
+    TFilterPass& operator=(const TFilterPass&) = delete;
+
+   private:
+    TIlvarDataset& dataset_;
+    ds::TDataSetState previous_;
+  };
  private:
   void RaiseChangeCount();
   void LowerChangeCount();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dataset/TField.h"
-#include "engine/IlvarDatasetConst.h"
+#include "engine/IlvarConst.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
 
@@ -95,28 +95,20 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
   try {
     VisibleRecords.Clear();
     VisibleRecords.Reserve(Store->HandleCount());
-    const ds::TDataSetState previous = SetTempState(ds::dsFilter);
-    try {
-      const bool filtering = Filtered() && static_cast<bool>(OnFilterRecord);
-      for (int i = 0; i < Store->HandleCount(); ++i) {
-        TIlvarRecordHandle* handle = Store->HandleAt(i);
-        if (handle->State == rsDeleted || handle->State == rsPurged) continue;
-        if (RangeActive && !RecordInRange(handle)) continue;
-        if (filtering) {
-          FilterRecord = handle;
-          bool accept = true;
-          OnFilterRecord(*this, accept);
-          if (!accept) continue;
-        }
-        VisibleRecords.Add(handle);
+    const TFilterPass pass(*this);
+    const bool filtering = Filtered() && static_cast<bool>(OnFilterRecord);
+    for (int i = 0; i < Store->HandleCount(); ++i) {
+      TIlvarRecordHandle* handle = Store->HandleAt(i);
+      if (handle->State == rsDeleted || handle->State == rsPurged) continue;
+      if (RangeActive && !RecordInRange(handle)) continue;
+      if (filtering) {
+        FilterRecord = handle;
+        bool accept = true;
+        OnFilterRecord(*this, accept);
+        if (!accept) continue;
       }
-    } catch (...) {
-      FilterRecord = nullptr;
-      RestoreState(previous);
-      throw;
+      VisibleRecords.Add(handle);
     }
-    FilterRecord = nullptr;
-    RestoreState(previous);
   } catch (...) {
     CurrentIndex = -1;
     if (open_complete) EnableControls();

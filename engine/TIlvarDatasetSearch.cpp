@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dataset/TField.h"
-#include "engine/IlvarDatasetConst.h"
+#include "engine/IlvarConst.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
@@ -313,20 +313,14 @@ bool TIlvarDataset::LocateRecord(const std::string& key_fields, const plat::TVar
     return true;
   };
   int found = -1;
-  const ds::TDataSetState previous = SetTempState(ds::dsFilter);
-  try {
+  {
+    const TFilterPass pass(*this);
     const int count = VisibleRecords.Count();
     for (int i = start; i < count && found < 0; ++i) {
       FilterRecord = VisibleRecords[i];
       if (matches()) found = i;
     }
-  } catch (...) {
-    FilterRecord = nullptr;
-    RestoreState(previous);
-    throw;
   }
-  FilterRecord = nullptr;
-  RestoreState(previous);
   if (found < 0) return false;
   CurrentIndex = found;
   return true;
