@@ -17,6 +17,7 @@ vorn_ensure_packages() {
 }
 
 VORN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
+                     libsqlite3-dev
                      qt6-base-dev qt6-svg-dev libgl-dev fonts-wine fonts-liberation2)
 VORN_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-utils
                     matchbox-window-manager desktop-file-utils)
