@@ -63,6 +63,11 @@ inline constexpr const char* kMsgFieldReadOnly = "Field '%s' is read only!";
 // A BLOB stream grown past what a record slot can count.
 inline constexpr const char* kMsgBlobValueTooLarge = "BLOB value is too large";
 
+// Master-detail.
+inline constexpr const char* kMsgCircularDataLink = "Circular data link";
+inline constexpr const char* kMsgMasterNotIlvar =
+    "Use only TIlvarDataset descendants for master-detail relationship";
+
 // Editing a read-only dataset.
 inline constexpr const char* kMsgReadOnlyEdit = "Read-only record cannot be changed";
 inline constexpr const char* kMsgReadOnlyInsert =

@@ -11,11 +11,19 @@
 
 namespace ilvar {
 
-TIlvarCursor::TIlvarCursor() = default;
+TIlvarCursor::TIlvarCursor() { MarkChanged(); }
+
+void TIlvarCursor::MarkChanged() {
+  // One sequence for every store, so that a store made where another was
+  // freed never shows that one's stamp.
+  static std::uint64_t last_stamp = 0;
+  change_stamp_ = ++last_stamp;
+}
 
 TIlvarCursor::~TIlvarCursor() { Clear(); }
 
 void TIlvarCursor::Clear() {
+  MarkChanged();
   for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
     FreeRecord((*it)->Backup);
     FreeRecord((*it)->Data);
@@ -122,6 +130,7 @@ bool TIlvarCursor::BackupRecord(TIlvarRecordHandle* handle) {
 bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle,
                               std::string& message) {
   message.clear();
+  MarkChanged();
   if (handle != nullptr) {
     if (!CheckLiveHandle(handle, message)) return false;
     if (handle->State == rsUnchanged) handle->State = rsModified;
@@ -147,6 +156,7 @@ void TIlvarCursor::GrowRecords() {
 }
 
 void TIlvarCursor::Purge(TIlvarRecordHandle* handle) {
+  MarkChanged();
   handle->State = rsPurged;
   FreeRecord(handle->Backup);
   FreeRecord(handle->Data);
@@ -155,6 +165,7 @@ void TIlvarCursor::Purge(TIlvarRecordHandle* handle) {
 bool TIlvarCursor::DeleteRecord(TIlvarRecordHandle* handle, std::string& message) {
   message.clear();
   if (!CheckLiveHandle(handle, message)) return false;
+  MarkChanged();
   if (handle->State == rsInserted) {
     Purge(handle);
   } else {
@@ -165,6 +176,7 @@ bool TIlvarCursor::DeleteRecord(TIlvarRecordHandle* handle, std::string& message
 
 void TIlvarCursor::RevertRecord(TIlvarRecordHandle* handle) {
   if (handle == nullptr || handle->State == rsPurged) return;
+  MarkChanged();
   if (handle->Backup != nullptr) {
     std::uint8_t* restored = AllocRecord();
     CopyRecord(handle->Backup, restored);

@@ -128,7 +128,14 @@ class TIlvarCursor {
 
   TIlvarProgressEvent OnProgress;
 
+  // Moves (to a value no other store has had) whenever the records change:
+  // a value, a state, the order, or the whole table. Views built over the
+  // records compare it to know whether they are still current.
+  std::uint64_t ChangeStamp() const { return change_stamp_; }
+
  private:
+  void MarkChanged();
+
   enum class TParseResult : std::uint8_t { Ok, Damaged, Unreadable };
 
   bool ReadHeader(TIlvarBufferReader& reader, std::string& message, std::int32_t& record_count,
@@ -162,6 +169,7 @@ class TIlvarCursor {
   std::int32_t record_size_ = 0;
   bool partial_open_ = false;
   std::string file_notes_;
+  std::uint64_t change_stamp_ = 0;
 };
 
 // Appends to `list` the descriptors named in the ';'-separated

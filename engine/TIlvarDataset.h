@@ -14,6 +14,8 @@
 #include "dataset/TDataSource.h"
 #include "engine/IlvarTypes.h"
 #include "engine/TIlvarCursor.h"
+#include "engine/TIlvarMasterLink.h"
+#include "engine/TIlvarRangeIndex.h"
 #include "platform/SmallSet.h"
 
 namespace plat {
@@ -25,8 +27,6 @@ namespace ilvar {
 class TIlvarDataset;
 class TIlvarDatabase;
 class TIlvarTable;
-// The link through which a detail follows its master (master-detail layer).
-class TIlvarMasterLink;
 
 // How the visible records are ordered and how a new record is placed.
 enum TIlvarSortOption : std::uint8_t { vsoCaseInsensitive, vsoDescendSort, vsoInsertInOrder };
@@ -177,9 +177,14 @@ class TIlvarDataset : public ds::TDataSet {
   // the current record. "There are calc or BLOB fields in list of key fields"
   // (the new text is kept).
   void SetIndexFieldNames(const std::string& names);
+  // The master's link fields, paired by position with RangeFieldNames.
   std::string MasterFields() const;
   void SetMasterFields(const std::string& names);
   ds::TDataSource* MasterSource() const { return MasterLink ? MasterLink->DataSource() : nullptr; }
+  // "Circular data link" when the source's chain of masters leads back to
+  // this dataset; "Use only TIlvarDataset descendants for master-detail
+  // relationship" when its dataset is of another kind. A refused source is
+  // not assigned: the link keeps the source it had.
   void SetMasterSource(ds::TDataSource* source);
   const std::string& Notes() const { return notes_; }
   void SetNotes(const std::string& notes) { notes_ = notes; }
@@ -238,7 +243,9 @@ class TIlvarDataset : public ds::TDataSet {
   void ApplyRange();
   void CancelRange();
 
-  // The master link's two notifications (master-detail layer).
+  // The master link's two notifications (master-detail layer): follow the
+  // master's current link values with a range (a pending edit is finished
+  // first), or show every record again.
   void MasterRecordChanged();
   void MasterInactive();
 
@@ -340,7 +347,15 @@ class TIlvarDataset : public ds::TDataSet {
   // was placed, or belongs at the end).
   bool PlaceInsertedRecord();
   bool RecordInRange(const TIlvarRecordHandle* handle) const;
+  // Sets the range to the master's current link values while the master
+  // link is active; applies it at once only on an open dataset, otherwise
+  // the open's or the refresh's own rebuild does.
   void ApplyMasterRange();
+  // The store records in the active range, in store order, found through
+  // the detail's range index; false when the index does not serve (no
+  // active master link, no range, no range fields), and the rebuild then
+  // passes over the whole store.
+  bool MasterRangeCandidates(std::vector<TIlvarRecordHandle*>& records);
 
   // ---- Key values (search layer)
   void TextToFieldValue(std::uint8_t* slot, const std::string& text, const TIlvarField& descriptor);
@@ -372,8 +387,10 @@ class TIlvarDataset : public ds::TDataSet {
   bool RangeActive = false;
   TIlvarRecordHandle* FilterRecord = nullptr;
   std::vector<TIlvarTable*> Clones;
-  // The TIlvarMasterLink of this dataset, owned; none without a master source.
-  std::unique_ptr<ds::TDetailDataLink> MasterLink;
+  // The link to the master, owned; made with the dataset.
+  std::unique_ptr<TIlvarMasterLink> MasterLink;
+  // The records ordered by the range fields, for a detail that follows a master.
+  TIlvarRangeIndex RangeIndex;
   std::int32_t OpenTime = 0;
   std::int32_t LoadedSize = 0;
   bool InKeyOrder = false;
@@ -401,6 +418,7 @@ class TIlvarDataset : public ds::TDataSet {
     TIlvarDataset& dataset_;
     ds::TDataSetState previous_;
   };
+
  private:
   void RaiseChangeCount();
   void LowerChangeCount();
@@ -426,6 +444,9 @@ class TIlvarDataset : public ds::TDataSet {
   // before the edit survive it.
   TIlvarRecordHandle* edit_handle_ = nullptr;
   bool edit_began_unchanged_ = false;
+  // Set while the dataset follows its master, so that a circle of masters
+  // made behind the link's back cannot follow itself without end.
+  bool following_master_ = false;
 };
 
 }  // namespace ilvar

@@ -14,7 +14,10 @@
 
 namespace ilvar {
 
-TIlvarDataset::TIlvarDataset() = default;
+TIlvarDataset::TIlvarDataset() : MasterLink(std::make_unique<TIlvarMasterLink>(this)) {
+  MasterLink->OnMasterRecordChange = [this] { MasterRecordChanged(); };
+  MasterLink->OnMasterInactive = [this] { MasterInactive(); };
+}
 
 TIlvarDataset::~TIlvarDataset() {
   // A derived class has already run Destroy(); this only catches a dataset
@@ -45,6 +48,7 @@ void TIlvarDataset::Destroy() {
   Clones.clear();
   VisibleRecords.Release();
   MasterLink.reset();
+  RangeIndex.Clear();
   ReleaseStore();
 }
 
@@ -317,6 +321,7 @@ void TIlvarDataset::InternalClose() {
   LoadedSize = 0;
   OpenTime = 0;
   VisibleRecords.Clear();
+  RangeIndex.Clear();
   OpenComplete = false;
   edit_handle_ = nullptr;
   DatabaseClearChanged();
@@ -330,22 +335,6 @@ void TIlvarDataset::InternalHandleException(const std::exception& error) {
 std::unique_ptr<plat::TStream> TIlvarDataset::CreateBlobStream(ds::TField* field,
                                                                ds::TBlobStreamMode mode) {
   return std::make_unique<TIlvarBlobStream>(field, mode);
-}
-
-void TIlvarDataset::DoOnNewRecord() {
-  // No defaults are given here yet: the framework's new-record step alone.
-  // A handler that refuses the new record abandons the insert, which then
-  // counts as cancelled.
-  try {
-    ds::TDataSet::DoOnNewRecord();
-  } catch (...) {
-    LowerChangeCount();
-    throw;
-  }
-}
-
-void TIlvarDataset::ApplyMasterRange() {
-  // Without a master link there is no master range to apply.
 }
 
 }  // namespace ilvar

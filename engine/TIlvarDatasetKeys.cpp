@@ -94,11 +94,17 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
   }
   try {
     VisibleRecords.Clear();
-    VisibleRecords.Reserve(Store->HandleCount());
+    // A detail that follows a master finds the records of its range through
+    // its range index; they come in store order, as from the pass.
+    std::vector<TIlvarRecordHandle*> candidates;
+    const bool indexed = MasterRangeCandidates(candidates);
+    const int total = indexed ? static_cast<int>(candidates.size()) : Store->HandleCount();
+    VisibleRecords.Reserve(total);
     const TFilterPass pass(*this);
     const bool filtering = Filtered() && static_cast<bool>(OnFilterRecord);
-    for (int i = 0; i < Store->HandleCount(); ++i) {
-      TIlvarRecordHandle* handle = Store->HandleAt(i);
+    for (int i = 0; i < total; ++i) {
+      TIlvarRecordHandle* handle =
+          indexed ? candidates[static_cast<std::size_t>(i)] : Store->HandleAt(i);
       if (handle->State == rsDeleted || handle->State == rsPurged) continue;
       if (RangeActive && !RecordInRange(handle)) continue;
       if (filtering) {

@@ -19,6 +19,7 @@ void TIlvarCursor::SortRecords(const std::string& key_field_names, bool case_ins
   TIlvarSortContext context;
   GetKeyDescriptors(*this, context.KeyFields, key_field_names);
   if (context.KeyFields.empty()) return;
+  MarkChanged();
   context.CaseInsensitive = case_insensitive;
   // Deleted and purged records are not written and stay where they are;
   // only the live ones are ordered among their own places. Keeping them out
