@@ -52,17 +52,21 @@ void TIlvarDataset::DoBeforeDelete() {
 
 void TIlvarDataset::PostChangedRecord(ds::TRecordBuffer buffer) {
   std::string message;
+  const std::uint64_t before = Store->ChangeStamp();
   if (!Store->PostRecord(buffer, Trailer(buffer).Handle, message)) {
     DatabaseError(kMsgErrorSavingRecord + message);
   }
+  RangeIndex.RecordChanged(*Store, before, Trailer(buffer).Handle);
 }
 
 void TIlvarDataset::PostNewRecord(ds::TRecordBuffer buffer) {
   std::string message;
+  const std::uint64_t before = Store->ChangeStamp();
   if (!Store->PostRecord(buffer, nullptr, message)) {
     DatabaseError(kMsgErrorSavingNewRecord + message);
   }
   TIlvarRecordHandle* handle = Store->HandleAt(Store->HandleCount() - 1);
+  RangeIndex.RecordChanged(*Store, before, handle);
   VisibleRecords.Add(handle);
   TIlvarBufferTrailer trailer;
   trailer.Handle = handle;
@@ -102,9 +106,11 @@ void TIlvarDataset::InternalDelete() {
   const int index =
       trailer.Handle == nullptr ? -1 : FindVisible(trailer.Handle, trailer.RecordNumber);
   std::string message;
+  const std::uint64_t before = Store->ChangeStamp();
   if (!Store->DeleteRecord(trailer.Handle, message)) {
     DatabaseError(kMsgErrorDeletingRecord + message);
   }
+  RangeIndex.RecordChanged(*Store, before, trailer.Handle);
   // The entry of the deleted record goes, wherever the cursor stood; the
   // record after it becomes current.
   if (index >= 0) {
@@ -122,7 +128,9 @@ void TIlvarDataset::InternalCancel() {
     // or inserted keeps its values, its state and the backup of its first
     // edit, so a cancel undoes this edit alone.
     if (handle != nullptr && (handle != edit_handle_ || edit_began_unchanged_)) {
+      const std::uint64_t before = Store->ChangeStamp();
       Store->RevertRecord(handle);
+      RangeIndex.RecordChanged(*Store, before, handle);
     }
     edit_handle_ = nullptr;
   }

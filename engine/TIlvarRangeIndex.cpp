@@ -57,16 +57,52 @@ void TIlvarRangeIndex::Build(const TIlvarCursor& store, const std::vector<TIlvar
     if (handle->State == rsDeleted || handle->State == rsPurged) continue;
     (HoldsNaN(*handle, fields) ? unordered_ : ordered_).push_back({handle, i});
   }
+  fields_ = fields;
   // Equal keys keep their store order, so a range of one key value comes out
   // in store order as it stands.
-  std::sort(ordered_.begin(), ordered_.end(), [&fields](const TEntry& a, const TEntry& b) {
-    const int rc = CompareRecordKeys(a.Handle->Data, b.Handle->Data, fields, -1);
-    return rc != 0 ? rc < 0 : a.Place < b.Place;
-  });
+  std::sort(ordered_.begin(), ordered_.end(),
+            [this](const TEntry& a, const TEntry& b) { return Before(a, b); });
   store_ = &store;
   stamp_ = store.ChangeStamp();
-  fields_ = fields;
   for (const TIlvarField* field : fields) alignments_.push_back(field->Alignment);
+}
+
+bool TIlvarRangeIndex::Before(const TEntry& a, const TEntry& b) const {
+  const int rc = CompareRecordKeys(a.Handle->Data, b.Handle->Data, fields_, -1);
+  return rc != 0 ? rc < 0 : a.Place < b.Place;
+}
+
+void TIlvarRangeIndex::RecordChanged(const TIlvarCursor& store, std::uint64_t before,
+                                     TIlvarRecordHandle* handle) {
+  if (store_ != &store || stamp_ != before || handle == nullptr) return;
+  const int place = handle->Place;
+  if (place < 0 || place >= store.HandleCount() || store.HandleAt(place) != handle) {
+    Clear();
+    return;
+  }
+  // The entry is found by its handle: its key may be the one just replaced.
+  const auto same = [handle](const TEntry& e) { return e.Handle == handle; };
+  auto old = std::find_if(ordered_.begin(), ordered_.end(), same);
+  if (old != ordered_.end()) {
+    ordered_.erase(old);
+  } else {
+    unordered_.erase(std::remove_if(unordered_.begin(), unordered_.end(), same), unordered_.end());
+  }
+  if (handle->State != rsDeleted && handle->State != rsPurged) {
+    const TEntry entry{handle, place};
+    if (HoldsNaN(*handle, fields_)) {
+      const auto at =
+          std::lower_bound(unordered_.begin(), unordered_.end(), entry,
+                           [](const TEntry& a, const TEntry& b) { return a.Place < b.Place; });
+      unordered_.insert(at, entry);
+    } else {
+      const auto at =
+          std::lower_bound(ordered_.begin(), ordered_.end(), entry,
+                           [this](const TEntry& a, const TEntry& b) { return Before(a, b); });
+      ordered_.insert(at, entry);
+    }
+  }
+  stamp_ = store.ChangeStamp();
 }
 
 void TIlvarRangeIndex::RecordsInRange(const TIlvarCursor& store,

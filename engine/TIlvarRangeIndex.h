@@ -27,6 +27,11 @@ class TIlvarRangeIndex {
   void RecordsInRange(const TIlvarCursor& store, const std::vector<TIlvarField*>& fields,
                       const std::uint8_t* start, int start_count, const std::uint8_t* end,
                       int end_count, std::vector<TIlvarRecordHandle*>& records);
+  // Keeps the order current after one record was posted, deleted or
+  // reverted: `before` is the store's ChangeStamp before that change, which
+  // touched `handle` alone. An order that was not current before it is left
+  // to be built again on the next use.
+  void RecordChanged(const TIlvarCursor& store, std::uint64_t before, TIlvarRecordHandle* handle);
   // Forgets the order (it is built again on the next use).
   void Clear();
 
@@ -38,6 +43,8 @@ class TIlvarRangeIndex {
 
   bool IsCurrent(const TIlvarCursor& store, const std::vector<TIlvarField*>& fields) const;
   void Build(const TIlvarCursor& store, const std::vector<TIlvarField*>& fields);
+  // Where an entry belongs among the ordered ones: by key, then by place.
+  bool Before(const TEntry& a, const TEntry& b) const;
 
   const TIlvarCursor* store_ = nullptr;
   std::uint64_t stamp_ = 0;

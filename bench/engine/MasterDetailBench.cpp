@@ -77,6 +77,32 @@ void BM_MasterStepOverDetail(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// An edit of a detail record between master steps: the range index takes
+// the one record to its new place instead of being built again.
+void BM_DetailEditThenMasterStep(benchmark::State& state) {
+  const int masters = static_cast<int>(state.range(0));
+  TTestTable master(Masters(masters));
+  ds::TDataSource source(&master);
+  TTestTable detail(Details(masters));
+  detail.SetRangeFieldNames("MASTER_ID");
+  detail.SetMasterFields("ID");
+  detail.SetMasterSource(&source);
+  master.Open();
+  detail.Open();
+  master.Next();
+  for (auto _ : state) {
+    detail.Edit();
+    detail.FieldByName("ITEM")->SetAsString("edited");
+    detail.Post();
+    master.Next();
+    if (master.Eof()) master.First();
+  }
+  detail.Close();
+  detail.SetMasterSource(nullptr);
+  state.SetComplexityN(static_cast<std::int64_t>(masters) * kItemsPerMaster);
+  state.SetItemsProcessed(state.iterations());
+}
+
 // The same range set on a dataset without a master: a pass over the store.
 void BM_PlainRangeStepOverTable(benchmark::State& state) {
   const int masters = static_cast<int>(state.range(0));
@@ -97,6 +123,11 @@ void BM_PlainRangeStepOverTable(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MasterStepOverDetail)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+BENCHMARK(BM_DetailEditThenMasterStep)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
     ->Unit(benchmark::kMicrosecond)
