@@ -21,3 +21,6 @@ VORN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmar
                      qt6-base-dev qt6-svg-dev libgl-dev fonts-wine fonts-liberation2)
 VORN_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-utils
                     matchbox-window-manager desktop-file-utils)
+# The package check on a clean system (scripts/package-check).
+VORN_PACKAGE_CHECK_PACKAGES=(debootstrap dpkg-dev desktop-file-utils xvfb xauth xdotool imagemagick
+                             x11-utils matchbox-window-manager)
