@@ -20,10 +20,17 @@ void TIlvarCursor::MarkChanged() {
   change_stamp_ = ++last_stamp;
 }
 
+void TIlvarCursor::MarkValuesChanged() {
+  // One sequence for every store, as for the change stamp.
+  static std::uint64_t last_version = 0;
+  data_version_ = ++last_version;
+}
+
 TIlvarCursor::~TIlvarCursor() { Clear(); }
 
 void TIlvarCursor::Clear() {
   MarkChanged();
+  MarkValuesChanged();
   for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
     FreeRecord((*it)->Backup);
     FreeRecord((*it)->Data);
@@ -143,6 +150,7 @@ bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* ha
     handle->Place = static_cast<std::int32_t>(records_.size());
     records_.push_back(handle);
   }
+  MarkValuesChanged();
   CopyRecord(source, handle->Data);
   CalcStoredSize(handle);
   return true;
@@ -157,6 +165,7 @@ void TIlvarCursor::GrowRecords() {
 
 void TIlvarCursor::Purge(TIlvarRecordHandle* handle) {
   MarkChanged();
+  MarkValuesChanged();
   handle->State = rsPurged;
   FreeRecord(handle->Backup);
   FreeRecord(handle->Data);
@@ -177,6 +186,7 @@ bool TIlvarCursor::DeleteRecord(TIlvarRecordHandle* handle, std::string& message
 void TIlvarCursor::RevertRecord(TIlvarRecordHandle* handle) {
   if (handle == nullptr || handle->State == rsPurged) return;
   MarkChanged();
+  MarkValuesChanged();
   if (handle->Backup != nullptr) {
     std::uint8_t* restored = AllocRecord();
     CopyRecord(handle->Backup, restored);
@@ -189,6 +199,7 @@ void TIlvarCursor::RevertRecord(TIlvarRecordHandle* handle) {
 }
 
 void TIlvarCursor::RevertAll() {
+  MarkValuesChanged();
   for (TIlvarRecordHandle* handle : records_) {
     switch (handle->State) {
       case rsModified:
@@ -206,6 +217,7 @@ void TIlvarCursor::RevertAll() {
 }
 
 void TIlvarCursor::CommitAll() {
+  MarkValuesChanged();
   for (TIlvarRecordHandle* handle : records_) {
     switch (handle->State) {
       case rsDeleted:

@@ -126,6 +126,11 @@ class TIlvarCursor {
   const std::string& FileNotes() const { return file_notes_; }
   void SetFileNotes(std::string notes) { file_notes_ = std::move(notes); }
 
+  // Changes whenever a record's values may have changed (a post, a revert, a
+  // commit, a purge, a load or a clear), so that keys taken from records can
+  // tell whether they still hold.
+  std::uint64_t DataVersion() const { return data_version_; }
+
   TIlvarProgressEvent OnProgress;
 
   // Moves (to a value no other store has had) whenever the records change:
@@ -135,6 +140,7 @@ class TIlvarCursor {
 
  private:
   void MarkChanged();
+  void MarkValuesChanged();
 
   enum class TParseResult : std::uint8_t { Ok, Damaged, Unreadable };
 
@@ -170,6 +176,7 @@ class TIlvarCursor {
   bool partial_open_ = false;
   std::string file_notes_;
   std::uint64_t change_stamp_ = 0;
+  std::uint64_t data_version_ = 0;
 };
 
 // Appends to `list` the descriptors named in the ';'-separated

@@ -71,32 +71,38 @@ struct TIlvarKeySlot {
 // inserting one record after another at the same place (deleting every record
 // in turn, placing new records in key order) costs O(1) each instead of
 // shifting the whole list.
+//
+// After a sort the list may also keep the packed first key of each entry
+// (TIlvarSortedKeys), for searches that then read a record only where keys
+// tie. The keys hold for the store's data version they were made at; they
+// follow deletions, and any other change of the list drops them.
 class TIlvarHandleList {
  public:
   int Count() const { return static_cast<int>(items_.size()) - (gap_end_ - gap_start_); }
   bool Empty() const { return Count() == 0; }
-  TIlvarRecordHandle* operator[](int index) const {
-    return items_[static_cast<std::size_t>(index < gap_start_ ? index
-                                                              : index + gap_end_ - gap_start_)];
-  }
+  TIlvarRecordHandle* operator[](int index) const { return items_[Slot(index)]; }
   // Empties the list and keeps its room.
   void Clear() {
+    DropKeys();
     gap_start_ = 0;
     gap_end_ = static_cast<int>(items_.size());
   }
   // Empties the list and gives its room back.
   void Release() {
+    DropKeys();
     std::vector<TIlvarRecordHandle*>().swap(items_);
     gap_start_ = gap_end_ = 0;
   }
   void Reserve(int capacity) {
     if (capacity <= static_cast<int>(items_.size())) return;
+    DropKeys();
     MoveGap(Count());
     items_.resize(static_cast<std::size_t>(capacity));
     gap_end_ = capacity;
   }
   void Add(TIlvarRecordHandle* handle) { Insert(Count(), handle); }
   void Insert(int index, TIlvarRecordHandle* handle) {
+    DropKeys();
     if (gap_start_ == gap_end_) Reserve(std::max(16, static_cast<int>(items_.size()) * 2));
     MoveGap(index);
     items_[static_cast<std::size_t>(gap_start_++)] = handle;
@@ -124,25 +130,84 @@ class TIlvarHandleList {
     return items_.data();
   }
 
+  // ---- Packed keys
+  // Keeps `keys` (one per entry, in list order) for the first key field
+  // `field` as it orders at `alignment`, with or without letter case.
+  void SetKeys(std::vector<std::uint64_t>&& keys, const TIlvarField* field, bool case_insensitive,
+               bool place_ordered, std::uint64_t version) {
+    DropKeys();
+    if (keys.size() != static_cast<std::size_t>(Count())) return;
+    MoveGap(Count());
+    keys.resize(items_.size());
+    keys_ = std::move(keys);
+    key_field_ = field;
+    key_alignment_ = field->Alignment;
+    key_case_insensitive_ = case_insensitive;
+    key_place_ordered_ = place_ordered;
+    key_version_ = version;
+  }
+  // Whether keys are kept for `field` in that letter-case rule, still valid
+  // at the store's `version`.
+  bool HasKeys(const TIlvarField* field, bool case_insensitive, std::uint64_t version) const {
+    return key_field_ != nullptr && key_field_ == field && key_alignment_ == field->Alignment &&
+           key_case_insensitive_ == case_insensitive && key_version_ == version;
+  }
+  // Case-blind keys whose entries stand in the order of their collation
+  // places (ComparePlaces).
+  bool KeysPlaceOrdered() const { return key_place_ordered_; }
+  // The field of the kept keys; null when none are kept.
+  const TIlvarField* KeyField() const { return key_field_; }
+  bool KeysCaseInsensitive() const { return key_case_insensitive_; }
+  std::uint64_t KeyAt(int index) const { return keys_[Slot(index)]; }
+  // The keys stay valid across a change that left every key as it was.
+  void RestampKeys(std::uint64_t version) {
+    if (key_field_ != nullptr) key_version_ = version;
+  }
+  void DropKeys() {
+    if (key_field_ == nullptr) return;
+    std::vector<std::uint64_t>().swap(keys_);
+    key_field_ = nullptr;
+    key_place_ordered_ = false;
+  }
+
  private:
+  std::size_t Slot(int index) const {
+    return static_cast<std::size_t>(index < gap_start_ ? index : index + gap_end_ - gap_start_);
+  }
   void MoveGap(int position) {
-    TIlvarRecordHandle** items = items_.data();
+    MoveGapOf(items_.data(), position);
+    if (key_field_ != nullptr) MoveGapOf(keys_.data(), position);
     if (position < gap_start_) {
       const int moved = gap_start_ - position;
-      std::memmove(items + gap_end_ - moved, items + position, sizeof(*items) * moved);
       gap_start_ -= moved;
       gap_end_ -= moved;
     } else if (position > gap_start_) {
       const int moved = position - gap_start_;
-      std::memmove(items + gap_start_, items + gap_end_, sizeof(*items) * moved);
       gap_start_ += moved;
       gap_end_ += moved;
+    }
+  }
+  // Moves the entries of one parallel array; the gap itself moves after.
+  template <typename T>
+  void MoveGapOf(T* items, int position) const {
+    if (position < gap_start_) {
+      const int moved = gap_start_ - position;
+      std::memmove(items + gap_end_ - moved, items + position, sizeof(*items) * moved);
+    } else if (position > gap_start_) {
+      const int moved = position - gap_start_;
+      std::memmove(items + gap_start_, items + gap_end_, sizeof(*items) * moved);
     }
   }
 
   std::vector<TIlvarRecordHandle*> items_;
   int gap_start_ = 0;
   int gap_end_ = 0;
+  std::vector<std::uint64_t> keys_;
+  const TIlvarField* key_field_ = nullptr;  // null: no keys kept
+  std::uint8_t key_alignment_ = 0;
+  bool key_case_insensitive_ = false;
+  bool key_place_ordered_ = false;
+  std::uint64_t key_version_ = 0;
 };
 
 // The engine's dataset: the framework's view of a table held whole in memory
@@ -364,6 +429,13 @@ class TIlvarDataset : public ds::TDataSet {
   bool CanSearchSorted(const std::string& field_names) const;
   bool LocateRecord(const std::string& key_fields, const plat::TVariant& key_values,
                     ds::TLocateOptions options, bool from_start);
+  // The scan of a case-blind search of one text, done by binary search where
+  // the visible list is known to stand in collation-place order: false when
+  // that is not known (the caller scans); otherwise `found` is the first
+  // index from `start` on whose record `matches`, or -1.
+  bool LocateByPlaces(const TIlvarKeySlot& slot, const plat::TVariant& key_values,
+                      ds::TLocateOptions options, int start,
+                      const std::function<bool()>& matches, int& found);
 
   // ---- Editing
   // "Error saving new record: " / "Error saving record: " + the store's message.

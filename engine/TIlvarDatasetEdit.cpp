@@ -3,6 +3,7 @@
 #include "engine/IlvarConst.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
+#include "engine/TIlvarSortKeys.h"
 #include "platform/Errors.h"
 
 namespace ilvar {
@@ -86,7 +87,17 @@ void TIlvarDataset::InternalPost() {
       keys_changed = CompareRecordKeys(ActiveBuffer(), handle->Backup, index_slot->KeyDescriptors,
                                        index_slot->KeyFieldCount) != 0;
     }
+    // The keys kept beside the list hold on when the record keeps the very
+    // value they were made from.
+    const TIlvarField* key_field = VisibleRecords.KeyField();
+    const bool keys_kept =
+        key_field != nullptr && handle != nullptr && handle->Data != nullptr &&
+        VisibleRecords.HasKeys(key_field, VisibleRecords.KeysCaseInsensitive(),
+                               Store->DataVersion()) &&
+        SameStoredValue(ActiveBuffer() + key_field->Offset, handle->Data + key_field->Offset,
+                        *key_field);
     PostChangedRecord(ActiveBuffer());
+    if (keys_kept) VisibleRecords.RestampKeys(Store->DataVersion());
     InKeyOrder = InKeyOrder && !keys_changed;
     edit_handle_ = nullptr;
   } else if (State() == ds::dsInsert) {

@@ -6,6 +6,7 @@
 #include "engine/IlvarConst.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
+#include "engine/TIlvarSortKeys.h"
 
 namespace ilvar {
 
@@ -127,12 +128,12 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
     context.CaseInsensitive = sort_options_.Contains(vsoCaseInsensitive);
     context.Descending = sort_options_.Contains(vsoDescendSort);
     TIlvarRecordHandle** items = VisibleRecords.Contiguous();
-    // A stable merge sort stays within bounds even where the comparison is
-    // not a strict order (a NaN equals every value).
-    std::stable_sort(items, items + VisibleRecords.Count(),
-                     [&context](const TIlvarRecordHandle* a, const TIlvarRecordHandle* b) {
-                       return CompareForSort(*a, *b, context) < 0;
-                     });
+    TIlvarSortedKeys sorted;
+    SortHandles(items, static_cast<std::size_t>(VisibleRecords.Count()), context, &sorted);
+    if (!sorted.Keys.empty()) {
+      VisibleRecords.SetKeys(std::move(sorted.Keys), context.KeyFields.front(),
+                             context.CaseInsensitive, sorted.PlaceOrdered, Store->DataVersion());
+    }
     InKeyOrder = true;
   }
   CurrentIndex = -1;

@@ -9,6 +9,7 @@
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
+#include "engine/TIlvarSortKeys.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -223,7 +224,24 @@ int TIlvarDataset::FindKeyIndex(int start_index, bool use_binary_search) {
   const TIlvarKeySlot& slot = *ActiveKeySlot;
   const int count = VisibleRecords.Count();
   const int start = std::max(start_index, 0);
+  // The packed keys kept beside the list stand in for the first key field
+  // wherever they differ; only a record whose key ties is read.
+  TIlvarKeyPrefix probe;
+  bool use_keys = false;
+  if (slot.KeyFieldCount >= 1 && !slot.KeyDescriptors.empty()) {
+    const TIlvarField* first = slot.KeyDescriptors.front();
+    if (VisibleRecords.HasKeys(first, false, Store->DataVersion())) {
+      probe = MakeKeyPrefix(slot.KeyBuffer + first->Offset, *first, false);
+      use_keys = probe.Decisive == 8;
+    }
+  }
+  const bool first_field_only = slot.KeyFieldCount == 1;
   auto compare = [&](int index) {
+    if (use_keys) {
+      const std::uint64_t key = VisibleRecords.KeyAt(index);
+      if (key != probe.Key) return key < probe.Key ? -1 : 1;
+      if (probe.Exact && first_field_only) return 0;
+    }
     return CompareRecordKeys(VisibleRecords[index]->Data, slot.KeyBuffer, slot.KeyDescriptors,
                              slot.KeyFieldCount);
   };
@@ -248,6 +266,63 @@ int TIlvarDataset::FindKeyIndex(int start_index, bool use_binary_search) {
     }
   }
   return result;
+}
+
+bool TIlvarDataset::LocateByPlaces(const TIlvarKeySlot& slot, const plat::TVariant& key_values,
+                                   ds::TLocateOptions options, int start,
+                                   const std::function<bool()>& matches, int& found) {
+  // One text on one field, without regard to case and without partial keys.
+  if (!(options == ds::TLocateOptions{ds::loCaseInsensitive}) || slot.KeyFields.size() != 1 ||
+      key_values.Type() != plat::TVarType::String) {
+    return false;
+  }
+  const TIlvarField* descriptor = slot.KeyDescriptors.front();
+  const ds::TField* field = slot.KeyFields.front();
+  const bool text = descriptor->FieldType == TIlvarFieldType::SmallStr ||
+                    descriptor->FieldType == TIlvarFieldType::String;
+  // The field must show the whole stored text, so that the records it can
+  // match are those whose stored texts match.
+  if (!text || field->DataType() != ds::ftString || field->Size() < descriptor->Size) return false;
+  if (!VisibleRecords.HasKeys(descriptor, true, Store->DataVersion()) ||
+      !VisibleRecords.KeysPlaceOrdered()) {
+    return false;
+  }
+  const std::string wanted = key_values.AsString();
+  if (!IsRanked(wanted)) return false;
+  // The list stands in the order of the collation places, and texts equal
+  // without regard to case have the same places: every record the scan
+  // could match stands in the one run of entries whose places equal the
+  // wanted text's. The run is found by binary search and tried in list
+  // order, so the first match is the scan's.
+  const TIlvarKeyPrefix probe = MakeCaseBlindPrefix(wanted);
+  auto order = [&](int index) {
+    const std::uint64_t key = VisibleRecords.KeyAt(index);
+    if (key != probe.Key) return key < probe.Key ? -1 : 1;
+    return ComparePlaces(SlotTextOf(VisibleRecords[index]->Data + descriptor->Offset, *descriptor),
+                         wanted);
+  };
+  const bool descending = sort_options_.Contains(vsoDescendSort);
+  const int count = VisibleRecords.Count();
+  int lo = start;
+  int hi = count - 1;
+  int first = count;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int rc = order(mid);
+    if (descending ? rc > 0 : rc < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      first = mid;
+    }
+  }
+  found = -1;
+  const TFilterPass pass(*this);
+  for (int i = first; i < count && found < 0 && order(i) == 0; ++i) {
+    FilterRecord = VisibleRecords[i];
+    if (matches()) found = i;
+  }
+  return true;
 }
 
 bool TIlvarDataset::LocateRecord(const std::string& key_fields, const plat::TVariant& key_values,
@@ -313,7 +388,7 @@ bool TIlvarDataset::LocateRecord(const std::string& key_fields, const plat::TVar
     return true;
   };
   int found = -1;
-  {
+  if (!LocateByPlaces(slot, key_values, options, start, matches, found)) {
     const TFilterPass pass(*this);
     const int count = VisibleRecords.Count();
     for (int i = start; i < count && found < 0; ++i) {

@@ -10,6 +10,7 @@
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarCursor.h"
 #include "engine/TIlvarImage.h"
+#include "engine/TIlvarSortKeys.h"
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 
@@ -35,10 +36,7 @@ void TIlvarCursor::SortRecords(const std::string& key_field_names, bool case_ins
     places.push_back(i);
     live.push_back(handle);
   }
-  std::stable_sort(live.begin(), live.end(),
-                   [&context](const TIlvarRecordHandle* a, const TIlvarRecordHandle* b) {
-                     return CompareForSort(*a, *b, context) < 0;
-                   });
+  SortHandles(live.data(), live.size(), context, nullptr);
   for (std::size_t i = 0; i < places.size(); ++i) {
     records_[places[i]] = live[i];
     live[i]->Place = static_cast<std::int32_t>(places[i]);

@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -147,6 +148,52 @@ int AnsiCompareStr(std::string_view a, std::string_view b) {
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+
+namespace {
+
+std::array<unsigned char, 256> MakePrimaryRanks() {
+  std::array<unsigned char, 256> ranks{};
+  const std::unique_ptr<icu::Collator> primary = MakeCollator(icu::Collator::PRIMARY);
+  if (!primary) return ranks;
+  std::vector<int> bytes;
+  for (int b = 1; b < 256; ++b) {
+    if (u_isalnum(Cp1251ToUnicode(static_cast<unsigned char>(b)))) bytes.push_back(b);
+  }
+  auto compare = [&](int a, int b) {
+    const UChar ca = Cp1251ToUnicode(static_cast<unsigned char>(a));
+    const UChar cb = Cp1251ToUnicode(static_cast<unsigned char>(b));
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = primary->compare(&ca, 1, &cb, 1, status);
+    return U_FAILURE(status) ? 0 : static_cast<int>(r);
+  };
+  std::stable_sort(bytes.begin(), bytes.end(), [&](int a, int b) { return compare(a, b) < 0; });
+  int rank = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 0 || compare(bytes[i - 1], bytes[i]) != 0) ++rank;
+    // More places than a byte holds: no ranks rather than wrong ones.
+    if (rank > 255) return {};
+    ranks[static_cast<std::size_t>(bytes[i])] = static_cast<unsigned char>(rank);
+  }
+  // A case-blind match must stay within one place.
+  const CaseTable& upper = UpperTable();
+  const CaseTable& lower = LowerTable();
+  for (int b = 0; b < 256; ++b) {
+    const auto u = static_cast<unsigned char>(upper[static_cast<std::size_t>(b)]);
+    const auto l = static_cast<unsigned char>(lower[static_cast<std::size_t>(b)]);
+    if (ranks[static_cast<std::size_t>(b)] != ranks[u] ||
+        ranks[static_cast<std::size_t>(b)] != ranks[l]) {
+      return {};
+    }
+  }
+  return ranks;
+}
+
+}  // namespace
+
+const std::array<unsigned char, 256>& AnsiPrimaryRanks() {
+  static const std::array<unsigned char, 256> ranks = MakePrimaryRanks();
+  return ranks;
+}
 
 std::string UpperCaseAscii(std::string_view text) {
   std::string out(text);

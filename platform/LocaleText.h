@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,16 @@ bool AnsiSameText(std::string_view a, std::string_view b);
 // AnsiUpperCase does; no collation and no allocation, for names (fields,
 // keys) that are matched often.
 bool AnsiSameName(std::string_view a, std::string_view b);
+
+// The place of each byte's character in the case-blind collation's first
+// level, for the bytes whose character is a letter or a digit (from 1 up;
+// the two cases of a letter share one place, as do letters that differ only
+// by an accent); 0 for every other byte. Every such character weighs as one
+// unit at that level, so two texts of such characters that differ in their
+// first level order as their places do at the first difference. All zero
+// when the collation is not available or a letter and its other case would
+// not share a place.
+const std::array<unsigned char, 256>& AnsiPrimaryRanks();
 
 // Upper-cases ASCII letters only.
 std::string UpperCaseAscii(std::string_view text);
