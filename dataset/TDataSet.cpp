@@ -194,7 +194,9 @@ void TDataSet::EnableControls() {
   if (disable_count_ == 0) return;
   if (--disable_count_ != 0) return;
   if (disable_state_ != state_) DataEvent(deUpdateState);
-  if (disable_state_ != dsInactive && state_ != dsInactive) DataEvent(enable_event_);
+  // Also after an open while disabled: the links that just became active
+  // have not seen the records yet.
+  if (state_ != dsInactive) DataEvent(enable_event_);
 }
 
 void TDataSet::AddDataSource(TDataSource* source) {

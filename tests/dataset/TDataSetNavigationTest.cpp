@@ -329,6 +329,34 @@ TEST_F(NavigationTest, DisabledControlsHearOneChangeWhenEnabledAgain) {
   EXPECT_EQ(grid.Rows("ID"), (Strings{"4", "5", "6", "7", "8"}));
 }
 
+TEST_F(NavigationTest, DatasetOpenedWhileControlsAreDisabledShowsItsRowsWhenEnabled) {
+  Build(10);
+  dataset->DisableControls();
+  dataset->Open();
+  dataset->MoveBy(2);
+  EXPECT_TRUE(grid.heard.empty());
+  dataset->EnableControls();
+  EXPECT_EQ(grid.heard, (Strings{"active", "changed"}));
+  EXPECT_EQ(grid.Rows("ID"), (Strings{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(grid.ActiveRecord(), 2);
+
+  // Closed and opened again while disabled: the links hear the new layout.
+  grid.heard.clear();
+  dataset->DisableControls();
+  dataset->Close();
+  dataset->Open();
+  dataset->EnableControls();
+  EXPECT_EQ(grid.heard, (Strings{"layout"}));
+  EXPECT_EQ(grid.Rows("ID"), (Strings{"1", "2", "3", "4", "5"}));
+
+  // Closed while disabled: only that the dataset is gone.
+  grid.heard.clear();
+  dataset->DisableControls();
+  dataset->Close();
+  dataset->EnableControls();
+  EXPECT_EQ(grid.heard, (Strings{"inactive"}));
+}
+
 TEST_F(NavigationTest, ClosedDatasetRefusesToMove) {
   Build(3);
   EXPECT_EQ(ErrorOf([&] { dataset->First(); }),

@@ -6,7 +6,7 @@
 
 #include "tests/support/ErrorOf.h"
 #include "dataset/TDataSource.h"
-#include "tests/dataset/MemDataSet.h"
+#include "tests/support/MemDataSet.h"
 
 namespace dstest {
 

@@ -1,4 +1,4 @@
-#include "tests/dataset/MemDataSet.h"
+#include "tests/support/MemDataSet.h"
 
 #include <algorithm>
 #include <cstring>
