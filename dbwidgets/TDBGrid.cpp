@@ -1,0 +1,1011 @@
+#include "dbwidgets/TDBGrid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "dataset/TDataSet.h"
+#include "dataset/TDataSource.h"
+#include "dataset/TField.h"
+#include "dbwidgets/Guard.h"
+#include "dbwidgets/QtText.h"
+#include "platform/Messages.h"
+
+namespace dbw {
+
+// The grid's view of its data source: every event goes to the grid.
+class TGridDataLink : public ds::TDataLink {
+ public:
+  explicit TGridDataLink(TDBGrid& grid) : grid_(grid) {}
+
+ protected:
+  void ActiveChanged() override { grid_.LinkActiveChanged(); }
+  void DataSetChanged() override { grid_.LinkDataSetChanged(); }
+  void DataSetScrolled(int /*distance*/) override { grid_.LinkDataSetChanged(); }
+  void LayoutChanged() override { grid_.LinkLayoutChanged(); }
+  void RecordChanged(ds::TField* field) override { grid_.LinkRecordChanged(field); }
+  void EditingChanged() override { grid_.LinkEditingChanged(); }
+  void UpdateData() override { grid_.LinkUpdateData(); }
+  void FocusControl(ds::TField* field) override { grid_.LinkFocusControl(field); }
+
+ private:
+  TDBGrid& grid_;
+};
+
+// The in-place editor: a frameless line edit over the current cell. The keys
+// that move between cells and records belong to the grid.
+class TGridEditor : public QLineEdit {
+ public:
+  TGridEditor(TDBGrid& grid, QWidget* parent) : QLineEdit(parent), grid_(grid) {
+    setObjectName("InplaceEditor");
+    setFrame(false);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        grid_.keyPressEvent(key);
+        return true;
+      }
+    }
+    return QLineEdit::event(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (BelongsToGrid(*event))
+      grid_.keyPressEvent(event);
+    else
+      QLineEdit::keyPressEvent(event);
+  }
+
+ private:
+  static bool BelongsToGrid(const QKeyEvent& event) {
+    const bool ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
+    switch (event.key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Escape:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_F2:
+      case Qt::Key_Insert:
+        return true;
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_Delete:
+        return ctrl;
+      default:
+        return false;
+    }
+  }
+
+  TDBGrid& grid_;
+};
+
+namespace {
+
+constexpr int kMinColumnWidth = 8;
+// How near to a column's right border in the title row the mouse resizes it.
+constexpr int kSizingMargin = 3;
+
+// Restores the dataset's active record after rows were made active one by
+// one to be painted or compared.
+class TActiveRowKeeper {
+ public:
+  explicit TActiveRowKeeper(ds::TDataLink& link) : link_(link), saved_(link.ActiveRecord()) {}
+  ~TActiveRowKeeper() { link_.SetActiveRecord(saved_); }
+  TActiveRowKeeper(const TActiveRowKeeper&) = delete;
+  TActiveRowKeeper& operator=(const TActiveRowKeeper&) = delete;
+
+ private:
+  ds::TDataLink& link_;
+  int saved_;
+};
+
+Qt::Alignment FieldAlignment(const ds::TField* field) {
+  if (!field) return Qt::AlignLeft;
+  switch (field->Alignment()) {
+    case ds::taRightJustify:
+      return Qt::AlignRight;
+    case ds::taCenter:
+      return Qt::AlignHCenter;
+    default:
+      return Qt::AlignLeft;
+  }
+}
+
+// A field's display text, or nothing when reading it fails: painting must
+// never raise, nor show an error box that would paint again.
+QString DisplayTextOf(const ds::TField* field) {
+  if (!field) return {};
+  try {
+    return ToQt(field->DisplayText());
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace
+
+TDBGrid::TDBGrid(QWidget* parent)
+    : QAbstractScrollArea(parent), link_(std::make_unique<TGridDataLink>(*this)) {
+  setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setMouseTracking(true);
+  viewport()->setAutoFillBackground(true);
+  viewport()->setBackgroundRole(QPalette::Base);
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this](int action) { ScrollBarAction(action); });
+  connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this](int action) { HorizontalAction(action); });
+  UpdateMetrics();
+  UpdateScrollBars();
+}
+
+TDBGrid::~TDBGrid() { link_->SetDataSource(nullptr); }
+
+ds::TDataSource* TDBGrid::DataSource() const { return link_->DataSource(); }
+
+void TDBGrid::SetDataSource(ds::TDataSource* source) {
+  link_->SetDataSource(source);
+  // The link does not hear its own attaching as a change of the dataset.
+  LinkActiveChanged();
+}
+
+void TDBGrid::SetColumns(std::vector<TGridColumn> columns) {
+  given_columns_ = std::move(columns);
+  BuildColumns();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+int TDBGrid::ColumnWidth(int index) const {
+  if (index < 0 || index >= ColumnCount()) return 0;
+  return columns_[static_cast<std::size_t>(index)].Width;
+}
+
+void TDBGrid::SetColumnWidth(int index, int width) {
+  if (index < 0 || index >= ColumnCount()) return;
+  width = std::max(width, kMinColumnWidth);
+  columns_[static_cast<std::size_t>(index)].Width = width;
+  // A width the user gave outlives a rebuild of the columns.
+  if (!given_columns_.empty() && index < static_cast<int>(given_columns_.size()))
+    given_columns_[static_cast<std::size_t>(index)].Width = width;
+  UpdateScrollBars();
+  PlaceEditor();
+  viewport()->update();
+}
+
+ds::TField* TDBGrid::ColumnField(int index) const {
+  ds::TDataSet* dataset = link_->DataSet();
+  if (!dataset || !link_->Active() || index < 0 || index >= ColumnCount()) return nullptr;
+  return dataset->FindField(columns_[static_cast<std::size_t>(index)].Column.FieldName);
+}
+
+void TDBGrid::SetSelectedIndex(int index) {
+  Guarded([&] { SelectColumn(index); });
+}
+
+void TDBGrid::SetReadOnly(bool value) {
+  read_only_ = value;
+  if (value) HideEditor();
+}
+
+bool TDBGrid::EditorMode() const { return editor_ && editor_->isVisible(); }
+
+QLineEdit* TDBGrid::InplaceEditor() const { return editor_; }
+
+// ---- Columns and geometry
+
+void TDBGrid::BuildColumns() {
+  std::vector<TGridColumn> wanted = given_columns_;
+  ds::TDataSet* dataset = link_->DataSet();
+  const bool active = link_->Active() && dataset;
+  if (wanted.empty() && active) {
+    for (int i = 0; i < dataset->FieldCount(); ++i) {
+      const ds::TField* field = dataset->Fields()[i];
+      if (field->Visible()) wanted.push_back({field->FieldName(), {}, Qt::AlignLeft, -1});
+    }
+  }
+  columns_.clear();
+  for (TGridColumn& column : wanted) {
+    if (column.Title.isEmpty()) {
+      const ds::TField* field = active ? dataset->FindField(column.FieldName) : nullptr;
+      column.Title = ToQt(field ? field->DisplayName() : column.FieldName);
+    }
+    TShownColumn shown{column, column.Width > 0 ? column.Width : DefaultWidth(column)};
+    columns_.push_back(std::move(shown));
+  }
+  selected_ = std::clamp(selected_, 0, std::max(0, ColumnCount() - 1));
+  left_column_ = std::clamp(left_column_, 0, std::max(0, ColumnCount() - 1));
+}
+
+int TDBGrid::DefaultWidth(const TGridColumn& column) const {
+  const QFontMetrics metrics = fontMetrics();
+  // Two pixels of margin each side and the grid line.
+  int width = metrics.horizontalAdvance(column.Title) + 5;
+  ds::TDataSet* dataset = link_->DataSet();
+  const ds::TField* field =
+      dataset && link_->Active() ? dataset->FindField(column.FieldName) : nullptr;
+  if (field) width = std::max(width, field->DisplayWidth() * metrics.horizontalAdvance('0') + 5);
+  return std::max(width, kMinColumnWidth);
+}
+
+void TDBGrid::UpdateMetrics() {
+  const QFontMetrics metrics = fontMetrics();
+  // The text, a pixel and a half above and below it, and the grid line.
+  row_height_ = metrics.height() + 4;
+  indicator_width_ = std::max(11, row_height_ * 2 / 3);
+  verticalScrollBar()->setSingleStep(1);
+}
+
+int TDBGrid::VisibleRowCount() const {
+  return std::max(1, (viewport()->height() - TitleHeight()) / row_height_);
+}
+
+void TDBGrid::UpdateBufferCount() { link_->SetBufferCount(VisibleRowCount()); }
+
+void TDBGrid::UpdateScrollBars() {
+  QScrollBar* bar = verticalScrollBar();
+  ds::TDataSet* dataset = link_->DataSet();
+  if (!link_->Active() || !dataset) {
+    bar->setRange(0, 0);
+    bar->setEnabled(false);
+  } else {
+    int count = -1;
+    int rec_no = -1;
+    try {
+      count = dataset->RecordCount();
+      rec_no = dataset->RecNo();
+    } catch (...) {
+    }
+    bar->setEnabled(true);
+    bar->setPageStep(VisibleRowCount());
+    if (count >= 0) {
+      bar->setRange(0, std::max(0, count - 1));
+      // A new record has no number: the bar stays where it was.
+      if (rec_no >= 1) bar->setValue(rec_no - 1);
+    } else {
+      // A dataset without record numbers: start, middle or end.
+      bar->setRange(0, 2);
+      bar->setPageStep(1);
+      bar->setValue(dataset->Bof() ? 0 : (dataset->Eof() ? 2 : 1));
+    }
+    bar->setEnabled(count != 0 && !dataset->IsEmpty());
+  }
+
+  // Columns scroll whole: the horizontal bar counts columns.
+  QScrollBar* hbar = horizontalScrollBar();
+  int total = indicator_width_;
+  for (const TShownColumn& column : columns_) total += column.Width;
+  if (total <= viewport()->width() && left_column_ == 0) {
+    hbar->setRange(0, 0);
+  } else {
+    hbar->setRange(0, std::max(0, ColumnCount() - 1));
+    hbar->setPageStep(1);
+    hbar->setValue(left_column_);
+  }
+}
+
+void TDBGrid::ScrollBarAction(int action) {
+  const int target = verticalScrollBar()->sliderPosition();
+  Guarded([&] {
+    ds::TDataSet* dataset = link_->DataSet();
+    if (!link_->Active() || !dataset) return;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd:
+        MoveRows(1);
+        break;
+      case QAbstractSlider::SliderSingleStepSub:
+        MoveRows(-1);
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        MoveRows(VisibleRowCount());
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        MoveRows(-VisibleRowCount());
+        break;
+      case QAbstractSlider::SliderToMinimum:
+        dataset->First();
+        break;
+      case QAbstractSlider::SliderToMaximum:
+        dataset->Last();
+        break;
+      case QAbstractSlider::SliderMove:
+        if (dataset->RecordCount() >= 0) {
+          dataset->SetRecNo(target + 1);
+        } else if (target == 0) {
+          dataset->First();
+        } else if (target == 2) {
+          dataset->Last();
+        }
+        break;
+      default:
+        break;
+    }
+  });
+  // The bar shows where the dataset is, not where it was dragged.
+  UpdateScrollBars();
+  verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+}
+
+void TDBGrid::HorizontalAction(int /*action*/) {
+  const int target = horizontalScrollBar()->sliderPosition();
+  left_column_ = std::clamp(target, 0, std::max(0, ColumnCount() - 1));
+  PlaceEditor();
+  viewport()->update();
+}
+
+int TDBGrid::ColumnLeft(int column) const {
+  if (column < left_column_ || column >= ColumnCount()) return -1;
+  int x = indicator_width_;
+  for (int i = left_column_; i < column; ++i) x += columns_[static_cast<std::size_t>(i)].Width;
+  return x;
+}
+
+void TDBGrid::MakeColumnVisible(int column) {
+  if (column < 0 || column >= ColumnCount()) return;
+  if (column < left_column_) {
+    left_column_ = column;
+  } else {
+    // Scroll right until the column's right edge is in view (or it is the first shown).
+    while (left_column_ < column) {
+      const int right = ColumnLeft(column) + columns_[static_cast<std::size_t>(column)].Width;
+      if (right <= viewport()->width()) break;
+      ++left_column_;
+    }
+  }
+  UpdateScrollBars();
+}
+
+QRect TDBGrid::CellRect(int row, int column) const {
+  const int x = ColumnLeft(column);
+  if (x < 0 || row < 0) return {};
+  return {x, TitleHeight() + row * row_height_, columns_[static_cast<std::size_t>(column)].Width,
+          row_height_};
+}
+
+QRect TDBGrid::TitleRect(int column) const {
+  const int x = ColumnLeft(column);
+  if (x < 0) return {};
+  return {x, 0, columns_[static_cast<std::size_t>(column)].Width, TitleHeight()};
+}
+
+int TDBGrid::ResizeColumnAt(const QPoint& pos) const {
+  if (pos.y() < 0 || pos.y() >= TitleHeight()) return -1;
+  for (int i = left_column_; i < ColumnCount(); ++i) {
+    const int right = ColumnLeft(i) + columns_[static_cast<std::size_t>(i)].Width;
+    if (std::abs(pos.x() - right) <= kSizingMargin) return i;
+    if (right > pos.x() + kSizingMargin) break;
+  }
+  return -1;
+}
+
+bool TDBGrid::CellAt(const QPoint& pos, int& row, int& column) const {
+  if (pos.y() < TitleHeight()) return false;
+  row = (pos.y() - TitleHeight()) / row_height_;
+  column = -1;
+  if (pos.x() < indicator_width_) return true;
+  for (int i = left_column_; i < ColumnCount(); ++i) {
+    const int x = ColumnLeft(i);
+    if (pos.x() >= x && pos.x() < x + columns_[static_cast<std::size_t>(i)].Width) {
+      column = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- From the data link
+
+void TDBGrid::LinkActiveChanged() {
+  HideEditor();
+  BuildColumns();
+  UpdateBufferCount();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void TDBGrid::LinkDataSetChanged() {
+  UpdateScrollBars();
+  if (EditorMode() && !starting_edit_) {
+    if (link_->Editing())
+      PlaceEditor();
+    else
+      HideEditor();
+  }
+  viewport()->update();
+}
+
+void TDBGrid::LinkLayoutChanged() {
+  BuildColumns();
+  LinkDataSetChanged();
+}
+
+void TDBGrid::LinkRecordChanged(ds::TField* field) {
+  if (EditorMode() && !editor_modified_ && !starting_edit_ &&
+      (field == nullptr || field == SelectedField()))
+    LoadEditor();
+  viewport()->update();
+}
+
+void TDBGrid::LinkEditingChanged() {
+  if (!link_->Editing() && !starting_edit_) HideEditor();
+  viewport()->update();
+}
+
+void TDBGrid::LinkUpdateData() {
+  if (!EditorMode() || !editor_modified_) return;
+  ds::TField* field = SelectedField();
+  if (!field) return;
+  std::string text;
+  // The editor only ever holds characters of the code page.
+  FromQt(editor_->text(), text);
+  field->SetText(text);
+  editor_modified_ = false;
+}
+
+void TDBGrid::LinkFocusControl(ds::TField* field) {
+  for (int i = 0; i < ColumnCount(); ++i) {
+    if (ColumnField(i) == field) {
+      if (Guarded([&] { SelectColumn(i); })) setFocus();
+      return;
+    }
+  }
+}
+
+// ---- Painting
+
+void TDBGrid::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+  PaintRows(painter);
+  PaintTitles(painter);
+}
+
+void TDBGrid::PaintTitles(QPainter& painter) {
+  const QPalette& pal = palette();
+  const int height = TitleHeight();
+  const int right_edge = viewport()->width();
+  // The corner above the indicator column, then one raised cell per column.
+  auto raised = [&](const QRect& rect) {
+    painter.fillRect(rect, pal.color(QPalette::Button));
+    painter.setPen(pal.color(QPalette::Light));
+    painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());
+    painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() - 1);
+    painter.setPen(pal.color(QPalette::Dark));
+    painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+  };
+  raised(QRect(0, 0, indicator_width_, height));
+  painter.setPen(pal.color(QPalette::ButtonText));
+  for (int i = left_column_; i < ColumnCount(); ++i) {
+    const QRect rect = TitleRect(i);
+    if (rect.left() >= right_edge) break;
+    raised(rect);
+    painter.setPen(pal.color(QPalette::ButtonText));
+    painter.save();
+    painter.setClipRect(rect.adjusted(0, 0, -1, -1));
+    const TGridColumn& column = columns_[static_cast<std::size_t>(i)].Column;
+    const Qt::Alignment horizontal = column.TitleAlignment & Qt::AlignHorizontal_Mask;
+    painter.drawText(rect.adjusted(2, 0, -3, -1), static_cast<int>(horizontal | Qt::AlignVCenter),
+                     column.Title);
+    painter.restore();
+  }
+}
+
+void TDBGrid::PaintIndicator(QPainter& painter, const QRect& rect, bool current) {
+  const QPalette& pal = palette();
+  painter.fillRect(rect, pal.color(QPalette::Button));
+  painter.setPen(pal.color(QPalette::Light));
+  painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());
+  painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() - 1);
+  painter.setPen(pal.color(QPalette::Dark));
+  painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+  painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+  if (!current) return;
+
+  // The marks are drawn, not bitmaps, so they follow the row height.
+  const ds::TDataSetState state = link_->DataSource()->State();
+  const QPointF centre = QRectF(rect.adjusted(0, 0, -1, -1)).center();
+  const qreal size = std::min(rect.width() - 3, rect.height() - 5);
+  const QColor ink = pal.color(QPalette::ButtonText);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  if (state == ds::dsEdit) {
+    // An I-beam: the text is being edited.
+    QPen pen(ink, 1.2);
+    painter.setPen(pen);
+    const qreal h = size / 2;
+    const qreal w = size / 5;
+    painter.drawLine(QPointF(centre.x(), centre.y() - h), QPointF(centre.x(), centre.y() + h));
+    painter.drawLine(QPointF(centre.x() - w, centre.y() - h), QPointF(centre.x() + w, centre.y() - h));
+    painter.drawLine(QPointF(centre.x() - w, centre.y() + h), QPointF(centre.x() + w, centre.y() + h));
+  } else if (state == ds::dsInsert) {
+    // An asterisk: a new record.
+    QPen pen(ink, 1.4);
+    painter.setPen(pen);
+    const qreal r = size * 0.36;
+    for (int i = 0; i < 3; ++i) {
+      const qreal angle = 3.14159265358979 / 2 + i * 3.14159265358979 / 3;
+      const QPointF d(r * std::cos(angle), r * std::sin(angle));
+      painter.drawLine(centre - d, centre + d);
+    }
+  } else {
+    // A triangle pointing at the current record.
+    const qreal h = size * 0.42;
+    QPainterPath path;
+    path.moveTo(centre.x() - h * 0.5, centre.y() - h);
+    path.lineTo(centre.x() + h * 0.6, centre.y());
+    path.lineTo(centre.x() - h * 0.5, centre.y() + h);
+    path.closeSubpath();
+    painter.fillPath(path, ink);
+  }
+  painter.restore();
+}
+
+void TDBGrid::PaintRows(QPainter& painter) {
+  const QPalette& pal = palette();
+  const int rows = link_->Active() ? link_->RecordCount() : 0;
+  const int shown_rows = (viewport()->height() - TitleHeight()) / row_height_ + 1;
+  const int right_edge = viewport()->width();
+  const bool focused = hasFocus() || (editor_ && editor_->hasFocus());
+  const QColor line = pal.color(QPalette::Button).darker(125);
+
+  const int active = link_->Active() ? link_->ActiveRecord() : -1;
+  std::vector<const ds::TField*> fields;
+  for (int i = 0; i < ColumnCount(); ++i) fields.push_back(ColumnField(i));
+  TActiveRowKeeper keeper(*link_);
+  for (int row = 0; row < std::min(rows, shown_rows); ++row) {
+    link_->SetActiveRecord(row);
+    PaintIndicator(painter,
+                   QRect(0, TitleHeight() + row * row_height_, indicator_width_, row_height_),
+                   row == active);
+    for (int i = left_column_; i < ColumnCount(); ++i) {
+      const QRect rect = CellRect(row, i);
+      if (rect.left() >= right_edge) break;
+      const ds::TField* field = fields[static_cast<std::size_t>(i)];
+      const bool selected = row == active && i == selected_ && focused;
+      const QRect inner = rect.adjusted(0, 0, -1, -1);
+      painter.fillRect(inner, pal.color(selected ? QPalette::Highlight : QPalette::Base));
+      painter.setPen(line);
+      painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+      painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+      painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+      painter.save();
+      painter.setClipRect(inner);
+      painter.drawText(inner.adjusted(2, 0, -2, 0),
+                       static_cast<int>(FieldAlignment(field) | Qt::AlignVCenter),
+                       DisplayTextOf(field));
+      painter.restore();
+    }
+  }
+}
+
+// ---- Events
+
+bool TDBGrid::event(QEvent* event) {
+  // Tab moves between columns instead of leaving the grid.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void TDBGrid::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  // The bars stand for records and columns, not pixels: everything repaints.
+  viewport()->update();
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  Guarded([&] { UpdateBufferCount(); });
+  UpdateScrollBars();
+  PlaceEditor();
+}
+
+void TDBGrid::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    UpdateMetrics();
+    BuildColumns();
+    Guarded([&] { UpdateBufferCount(); });
+    UpdateScrollBars();
+    PlaceEditor();
+    viewport()->update();
+  }
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool ctrl = modifiers == Qt::ControlModifier;
+  bool handled = true;
+  Guarded([&] {
+    switch (event->key()) {
+      case Qt::Key_Up:
+        MoveUp();
+        break;
+      case Qt::Key_Down:
+        MoveDown();
+        break;
+      case Qt::Key_PageUp:
+        MoveRows(-VisibleRowCount());
+        break;
+      case Qt::Key_PageDown:
+        MoveRows(VisibleRowCount());
+        break;
+      case Qt::Key_Home:
+        if (ctrl && Active())
+          link_->DataSet()->First();
+        else
+          SelectColumn(0);
+        break;
+      case Qt::Key_End:
+        if (ctrl && Active())
+          link_->DataSet()->Last();
+        else
+          SelectColumn(ColumnCount() - 1);
+        break;
+      case Qt::Key_Left:
+        SelectColumn(selected_ - 1);
+        break;
+      case Qt::Key_Right:
+        SelectColumn(selected_ + 1);
+        break;
+      case Qt::Key_Tab:
+        NextColumn(modifiers != Qt::ShiftModifier);
+        break;
+      case Qt::Key_Backtab:
+        NextColumn(false);
+        break;
+      case Qt::Key_F2:
+        ShowEditor();
+        break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (!EditorMode())
+          ShowEditor();
+        else if (CommitEditor())
+          HideEditor();
+        break;
+      case Qt::Key_Escape:
+        CancelEdit();
+        break;
+      case Qt::Key_Insert:
+        if (modifiers == Qt::NoModifier) InsertRecord();
+        break;
+      case Qt::Key_Delete:
+        if (ctrl)
+          DeleteRecord();
+        else
+          handled = false;
+        break;
+      default:
+        handled = false;
+        break;
+    }
+  });
+  if (handled) return;
+
+  // A character typed into a cell opens the editor with it.
+  const QString text = event->text();
+  const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                     (modifiers & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+  if (typed && !EditorMode()) {
+    ShowEditor();
+    if (EditorMode()) {
+      editor_->selectAll();
+      QCoreApplication::sendEvent(editor_, event);
+      return;
+    }
+  }
+  event->ignore();
+}
+
+void TDBGrid::mousePressEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (event->button() != Qt::LeftButton) return;
+  setFocus();
+  const int sizing = ResizeColumnAt(pos);
+  if (sizing >= 0) {
+    sizing_column_ = sizing;
+    sizing_origin_ = pos.x();
+    sizing_start_width_ = ColumnWidth(sizing);
+    return;
+  }
+  int row = 0;
+  int column = 0;
+  if (!CellAt(pos, row, column) || !Active() || row >= link_->RecordCount()) return;
+  Guarded([&] {
+    const bool on_current = row == link_->ActiveRecord() && column == selected_;
+    if (row != link_->ActiveRecord()) GotoRow(row);
+    if (column < 0) return;
+    if (on_current)
+      ShowEditor();
+    else
+      SelectColumn(column);
+  });
+}
+
+void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (sizing_column_ >= 0) {
+    SetColumnWidth(sizing_column_, sizing_start_width_ + pos.x() - sizing_origin_);
+    return;
+  }
+  if (ResizeColumnAt(pos) >= 0)
+    viewport()->setCursor(Qt::SplitHCursor);
+  else
+    viewport()->unsetCursor();
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent* /*event*/) { sizing_column_ = -1; }
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  int row = 0;
+  int column = 0;
+  const QPoint pos = event->position().toPoint();
+  if (event->button() != Qt::LeftButton || ResizeColumnAt(pos) >= 0) return;
+  if (!CellAt(pos, row, column) || column < 0 || !Active() || row != link_->ActiveRecord()) return;
+  Guarded([&] {
+    SelectColumn(column);
+    ShowEditor();
+  });
+}
+
+void TDBGrid::wheelEvent(QWheelEvent* event) {
+  wheel_rest_ += event->angleDelta().y();
+  const int steps = wheel_rest_ / 120;
+  wheel_rest_ -= steps * 120;
+  if (steps != 0) Guarded([&] { MoveRows(-steps); });
+  event->accept();
+}
+
+// ---- Actions
+
+bool TDBGrid::Active() const { return link_->Active() && link_->DataSet() != nullptr; }
+
+bool TDBGrid::CanEdit() const {
+  if (!Active() || read_only_ || link_->ReadOnly()) return false;
+  const ds::TField* field = SelectedField();
+  if (!field || field->ReadOnly() || field->Calculated()) return false;
+  if (field->DataType() == ds::ftBlob || field->DataType() == ds::ftGraphic) return false;
+  return link_->DataSet()->CanModify();
+}
+
+void TDBGrid::MoveRows(int distance) {
+  if (Active() && distance != 0) link_->DataSet()->MoveBy(distance);
+}
+
+bool TDBGrid::MoveDown() {
+  if (!Active()) return false;
+  ds::TDataSet* dataset = link_->DataSet();
+  if (dataset->State() == ds::dsInsert && !editor_modified_ && !dataset->Modified()) {
+    // An untouched new record: at the end it stays, elsewhere it is given up
+    // and the record it stood before becomes current.
+    if (dataset->Eof()) return false;
+    dataset->Cancel();
+    return true;
+  }
+  const bool moved = dataset->MoveBy(1) != 0;
+  if (dataset->Eof() && !read_only_ && !link_->ReadOnly() && dataset->CanModify()) {
+    dataset->Append();
+    return true;
+  }
+  return moved;
+}
+
+bool TDBGrid::MoveUp() {
+  if (!Active()) return false;
+  ds::TDataSet* dataset = link_->DataSet();
+  if (dataset->State() == ds::dsInsert && !editor_modified_ && !dataset->Modified() &&
+      dataset->Eof()) {
+    // Giving up an appended record already makes the last one current.
+    dataset->Cancel();
+    return true;
+  }
+  return dataset->MoveBy(-1) != 0;
+}
+
+ds::TBookmark TDBGrid::BookmarkOfRow(int row) {
+  TActiveRowKeeper keeper(*link_);
+  link_->SetActiveRecord(row);
+  return link_->DataSet()->GetBookmark();
+}
+
+int TDBGrid::RowOfBookmark(const ds::TBookmark& bookmark) {
+  ds::TDataSet* dataset = link_->DataSet();
+  TActiveRowKeeper keeper(*link_);
+  for (int row = 0; row < link_->RecordCount(); ++row) {
+    link_->SetActiveRecord(row);
+    const ds::TBookmark own = dataset->GetBookmark();
+    if (!own.empty() && dataset->CompareBookmarks(own, bookmark) == 0) return row;
+  }
+  return -1;
+}
+
+void TDBGrid::GotoRow(int row) {
+  ds::TDataSet* dataset = link_->DataSet();
+  if (row == link_->ActiveRecord()) return;
+  if (dataset->State() == ds::dsBrowse) {
+    dataset->MoveBy(row - link_->ActiveRecord());
+    return;
+  }
+  // Posting or giving up the pending record may shift the rows: the row is
+  // found again by its record.
+  const ds::TBookmark target = BookmarkOfRow(row);
+  dataset->CheckBrowseMode();
+  if (target.empty()) return;
+  const int found = RowOfBookmark(target);
+  if (found >= 0)
+    dataset->MoveBy(found - link_->ActiveRecord());
+  else if (dataset->BookmarkValid(target))
+    dataset->GotoBookmark(target);
+}
+
+void TDBGrid::SelectColumn(int column) {
+  if (ColumnCount() == 0) return;
+  column = std::clamp(column, 0, ColumnCount() - 1);
+  if (column == selected_) return;
+  if (EditorMode()) {
+    if (!CommitEditor()) return;
+    HideEditor();
+  }
+  selected_ = column;
+  MakeColumnVisible(column);
+  viewport()->update();
+}
+
+void TDBGrid::NextColumn(bool forward) {
+  if (ColumnCount() == 0) return;
+  if (forward) {
+    if (selected_ < ColumnCount() - 1) {
+      SelectColumn(selected_ + 1);
+    } else if (EditorMode() && !CommitEditor()) {
+      return;
+    } else if (MoveDown()) {
+      SelectColumn(0);
+    }
+  } else {
+    if (selected_ > 0) {
+      SelectColumn(selected_ - 1);
+    } else if (EditorMode() && !CommitEditor()) {
+      return;
+    } else if (MoveUp()) {
+      SelectColumn(ColumnCount() - 1);
+    }
+  }
+}
+
+void TDBGrid::InsertRecord() {
+  if (!Active() || read_only_ || link_->ReadOnly()) return;
+  ds::TDataSet* dataset = link_->DataSet();
+  if (dataset->CanModify()) dataset->Insert();
+}
+
+void TDBGrid::DeleteRecord() {
+  if (!Active() || read_only_ || link_->ReadOnly()) return;
+  ds::TDataSet* dataset = link_->DataSet();
+  if (!dataset->CanModify() || (dataset->IsEmpty() && dataset->State() != ds::dsInsert)) return;
+  if (plat::MessageDlg("Delete record?", plat::TMsgDlgType::Confirmation,
+                       plat::mbOK | plat::mbCancel) != plat::mbOK)
+    return;
+  dataset->Delete();
+}
+
+void TDBGrid::CancelEdit() {
+  HideEditor();
+  if (Active() && link_->Editing()) link_->DataSet()->Cancel();
+}
+
+// ---- The editor
+
+void TDBGrid::ShowEditor() {
+  if (!CanEdit()) return;
+  if (!editor_) {
+    editor_ = new TGridEditor(*this, viewport());
+    connect(editor_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { EditorTextEdited(text); });
+  }
+  if (editor_->isVisible()) return;
+  LoadEditor();
+  PlaceEditor();
+  editor_->show();
+  editor_->setFocus();
+  editor_->selectAll();
+  viewport()->update();
+}
+
+void TDBGrid::HideEditor() {
+  editor_modified_ = false;
+  if (!EditorMode()) return;
+  const bool had_focus = editor_->hasFocus();
+  editor_->hide();
+  if (had_focus) setFocus();
+  viewport()->update();
+}
+
+void TDBGrid::PlaceEditor() {
+  if (!EditorMode()) return;
+  const QRect cell = CellRect(link_->Active() ? link_->ActiveRecord() : 0, selected_);
+  if (cell.isEmpty()) {
+    // The column scrolled out of view: bring it back rather than lose the editor.
+    MakeColumnVisible(selected_);
+  }
+  editor_->setGeometry(CellRect(link_->Active() ? link_->ActiveRecord() : 0, selected_)
+                           .adjusted(0, 0, -1, -1));
+}
+
+void TDBGrid::LoadEditor() {
+  if (!editor_) return;
+  const ds::TField* field = SelectedField();
+  QString text;
+  try {
+    if (field) text = ToQt(field->Text());
+  } catch (...) {
+  }
+  editor_->setMaxLength(field && field->DataType() == ds::ftString ? std::max(1, field->Size())
+                                                                    : 32767);
+  editor_->setAlignment(FieldAlignment(field) | Qt::AlignVCenter);
+  editor_->setText(text);
+  editor_->selectAll();
+  editor_modified_ = false;
+}
+
+bool TDBGrid::CommitEditor() {
+  if (!EditorMode() || !editor_modified_) return true;
+  return Guarded([&] { link_->UpdateRecord(); });
+}
+
+void TDBGrid::EditorTextEdited(const QString& text) {
+  // Only characters the code page can carry reach the field.
+  const QString kept = KeepCp1251(text);
+  if (kept != text) {
+    const int cursor = std::max<int>(0, editor_->cursorPosition() - (text.size() - kept.size()));
+    editor_->setText(kept);
+    editor_->setCursorPosition(cursor);
+  }
+  if (editor_modified_) return;
+  if (!link_->Editing()) {
+    starting_edit_ = true;
+    const bool started = Guarded([&] { link_->Edit(); });
+    starting_edit_ = false;
+    if (!started || !link_->Editing()) {
+      LoadEditor();
+      return;
+    }
+    PlaceEditor();
+  }
+  editor_modified_ = true;
+  viewport()->update();
+}
+
+}  // namespace dbw
