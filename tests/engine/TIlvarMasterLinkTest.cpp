@@ -13,7 +13,7 @@
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCompare.h"
 #include "platform/Variant.h"
-#include "tests/dataset/MemDataSet.h"
+#include "tests/support/MemDataSet.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
 #include "tests/support/ErrorOf.h"
 
