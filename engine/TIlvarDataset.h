@@ -108,6 +108,7 @@ class TIlvarHandleList {
     items_[static_cast<std::size_t>(gap_start_++)] = handle;
   }
   void Delete(int index) {
+    sample_.clear();
     MoveGap(index);
     ++gap_end_;
   }
@@ -159,11 +160,44 @@ class TIlvarHandleList {
   const TIlvarField* KeyField() const { return key_field_; }
   bool KeysCaseInsensitive() const { return key_case_insensitive_; }
   std::uint64_t KeyAt(int index) const { return keys_[Slot(index)]; }
+  // For kept keys that stand in order (ascending, or descending): the first
+  // index from `start` on whose key does not come before `key`; Count() when
+  // there is none. A sample of every 16th key, made at the first search,
+  // leaves only the last steps to the full list.
+  int KeyLowerBound(int start, std::uint64_t key, bool descending) const {
+    const int count = Count();
+    auto before = [&](std::uint64_t k) { return descending ? k > key : k < key; };
+    if (sample_.empty()) {
+      sample_.reserve(static_cast<std::size_t>(count / kSampleStride + 1));
+      for (int i = 0; i < count; i += kSampleStride) sample_.push_back(KeyAt(i));
+    }
+    const int block = static_cast<int>(
+        std::partition_point(sample_.begin(), sample_.end(), before) - sample_.begin());
+    // The answer lies after the last sample that comes before the key, and
+    // no later than the next sample: a short run read in order.
+    int lo = block == 0 ? 0 : (block - 1) * kSampleStride + 1;
+    const int hi = std::min(count, block * kSampleStride);
+    while (lo < hi && before(KeyAt(lo))) ++lo;
+    return std::max(lo, start);
+  }
+  // The end of the run of entries from `first` on whose key is `key`.
+  int KeyRunEnd(int first, std::uint64_t key, bool descending) const {
+    if (first >= Count() || KeyAt(first) != key) return first;
+    const std::uint64_t last = descending ? 0 : ~std::uint64_t{0};
+    // Most runs are one entry long.
+    const int count = Count();
+    int end = first + 1;
+    while (end < count && end < first + 4 && KeyAt(end) == key) ++end;
+    if (end == count || KeyAt(end) != key) return end;
+    if (key == last) return count;
+    return KeyLowerBound(end, descending ? key - 1 : key + 1, descending);
+  }
   // The keys stay valid across a change that left every key as it was.
   void RestampKeys(std::uint64_t version) {
     if (key_field_ != nullptr) key_version_ = version;
   }
   void DropKeys() {
+    sample_.clear();
     if (key_field_ == nullptr) return;
     std::vector<std::uint64_t>().swap(keys_);
     key_field_ = nullptr;
@@ -208,6 +242,8 @@ class TIlvarHandleList {
   bool key_case_insensitive_ = false;
   bool key_place_ordered_ = false;
   std::uint64_t key_version_ = 0;
+  static constexpr int kSampleStride = 16;
+  mutable std::vector<std::uint64_t> sample_;
 };
 
 // The engine's dataset: the framework's view of a table held whole in memory

@@ -252,6 +252,27 @@ int TIlvarDataset::FindKeyIndex(int start_index, bool use_binary_search) {
     return -1;
   }
   const bool descending = sort_options_.Contains(vsoDescendSort);
+  if (use_keys && first_field_only) {
+    // Kept keys mean the list is the sort's own (less deleted records), so
+    // the first field stands in order and its equal values together: the
+    // lowest equal record is the one the halving below would find.
+    const int first = VisibleRecords.KeyLowerBound(start, probe.Key, descending);
+    const int end = VisibleRecords.KeyRunEnd(first, probe.Key, descending);
+    if (first == end) return -1;
+    if (probe.Exact) return first;
+    int lo = first;
+    int hi = end;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      const int rc = compare(mid);
+      if ((rc < 0 && !descending) || (rc > 0 && descending)) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo < end && compare(lo) == 0 ? lo : -1;
+  }
   int lo = start;
   int hi = count - 1;
   int result = -1;
@@ -302,23 +323,31 @@ bool TIlvarDataset::LocateByPlaces(const TIlvarKeySlot& slot, const plat::TVaria
                          wanted);
   };
   const bool descending = sort_options_.Contains(vsoDescendSort);
-  const int count = VisibleRecords.Count();
-  int lo = start;
-  int hi = count - 1;
-  int first = count;
-  while (lo <= hi) {
+  // The keys order as the places do, so the run of the wanted key is found
+  // over the keys and the first entry not before the wanted places within
+  // it by the records.
+  const int run = VisibleRecords.KeyLowerBound(start, probe.Key, descending);
+  const int end = VisibleRecords.KeyRunEnd(run, probe.Key, descending);
+  int lo = run;
+  int hi = end;
+  while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     const int rc = order(mid);
     if (descending ? rc > 0 : rc < 0) {
       lo = mid + 1;
     } else {
-      hi = mid - 1;
-      first = mid;
+      hi = mid;
     }
   }
   found = -1;
   const TFilterPass pass(*this);
-  for (int i = first; i < count && found < 0 && order(i) == 0; ++i) {
+  for (int i = lo; i < end && found < 0 && order(i) == 0; ++i) {
+    const TIlvarRecordHandle* handle = VisibleRecords[i];
+    // Texts that differ once upper-cased cannot match; the field decides the
+    // rest, as in the scan.
+    if (!plat::AnsiSameName(SlotTextOf(handle->Data + descriptor->Offset, *descriptor), wanted)) {
+      continue;
+    }
     FilterRecord = VisibleRecords[i];
     if (matches()) found = i;
   }
