@@ -31,12 +31,20 @@ TIlvarCursor::~TIlvarCursor() { Clear(); }
 void TIlvarCursor::Clear() {
   MarkChanged();
   MarkValuesChanged();
+  bool heap_values = false;
+  for (const TIlvarField* field : field_list_) heap_values = heap_values || IsHeapType(field->FieldType);
   for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
-    FreeRecord((*it)->Backup);
-    FreeRecord((*it)->Data);
+    TIlvarRecordHandle* handle = *it;
+    if (handle->Backup != nullptr) FreeRecord(handle->Backup);
+    // A loaded record without heap values has nothing of its own to free.
+    if (heap_values || !InLoadedBlock(handle->Data)) FreeRecord(handle->Data);
   }
   records_.clear();
   records_.shrink_to_fit();
+  std::vector<TIlvarRecordHandle>().swap(loaded_handles_);
+  std::free(loaded_block_);
+  loaded_block_ = nullptr;
+  loaded_block_size_ = 0;
   handle_pool_.clear();
   file_notes_.clear();
   while (!fields_.empty()) fields_.pop_back();
@@ -56,7 +64,7 @@ void TIlvarCursor::FreeRecordValues(std::uint8_t* data) const {
 void TIlvarCursor::FreeRecord(std::uint8_t*& data) const {
   if (data == nullptr) return;
   FreeRecordValues(data);
-  std::free(data);
+  if (!InLoadedBlock(data)) std::free(data);
   data = nullptr;
 }
 

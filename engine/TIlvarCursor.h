@@ -166,8 +166,23 @@ class TIlvarCursor {
                            std::int32_t& heap_count);
   void ReportProgress(std::int64_t count, std::int64_t total, int& last_percent) const;
 
+  // Whether `data` lies in the block of the loaded records.
+  bool InLoadedBlock(const std::uint8_t* data) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const auto block = reinterpret_cast<std::uintptr_t>(loaded_block_);
+    return at >= block && at - block < loaded_block_size_;
+  }
+
   std::vector<TIlvarRecordHandle*> records_;
-  std::deque<TIlvarRecordHandle> handle_pool_;  // stable storage of the handles
+  // The records read by a load: their data in one zero-filled block and
+  // their handles in one array, both sized before the first record is read,
+  // so that neither moves. Freeing a loaded record frees its values, not its
+  // place in the block; the block goes when the store is cleared.
+  std::uint8_t* loaded_block_ = nullptr;
+  std::size_t loaded_block_size_ = 0;
+  std::vector<TIlvarRecordHandle> loaded_handles_;
+  // Handles of records added later, each with its own data block.
+  std::deque<TIlvarRecordHandle> handle_pool_;
   std::vector<std::unique_ptr<TIlvarField>> fields_;
   std::vector<TIlvarField*> field_list_;
   std::string description_text_;

@@ -88,7 +88,9 @@ bool ParseSize(std::string_view digits, std::uint16_t& size) {
 struct TBlockGuard {
   const TIlvarCursor& store;
   std::uint8_t* data;
-  ~TBlockGuard() { store.FreeRecord(data); }
+  ~TBlockGuard() {
+    if (data != nullptr) store.FreeRecord(data);
+  }
 };
 
 }  // namespace
@@ -242,13 +244,24 @@ bool TIlvarCursor::ReadHeader(TIlvarBufferReader& reader, std::string& message,
 }
 
 bool TIlvarCursor::ReadRecord(TIlvarBufferReader& reader, std::string& message) {
-  message = kMsgUnexpectedEnd;
+  // The message is set only on failure: a load reads a million records.
+  auto unexpected_end = [&message] {
+    message = kMsgUnexpectedEnd;
+    return false;
+  };
   const std::size_t field_count = fields_.size();
-  if (field_count == 0 || reader.Remaining() < field_count) return false;
+  if (field_count == 0 || reader.Remaining() < field_count) return unexpected_end();
   const std::uint8_t* lengths = reader.Here();
   reader.Skip(field_count);
   const int record_number = HandleCount() + 1;
-  TBlockGuard block{*this, AllocRecord()};
+  // The next place of the loaded block, while there is one.
+  const bool in_block = loaded_block_ != nullptr &&
+                        loaded_handles_.size() < loaded_handles_.capacity() &&
+                        (loaded_handles_.size() + 1) * static_cast<std::size_t>(record_size_) <=
+                            loaded_block_size_;
+  TBlockGuard block{*this, in_block ? loaded_block_ + loaded_handles_.size() *
+                                                         static_cast<std::size_t>(record_size_)
+                                    : AllocRecord()};
   std::int64_t stored_size = static_cast<std::int64_t>(field_count);
   for (std::size_t i = 0; i < field_count; ++i) {
     const TIlvarField& field = *field_list_[i];
@@ -262,11 +275,11 @@ bool TIlvarCursor::ReadRecord(TIlvarBufferReader& reader, std::string& message) 
     std::uint8_t* slot = block.data + field.Offset;
     stored_size += length;
     if (!heap) {
-      if (!reader.Read(slot, static_cast<std::size_t>(length))) return false;
+      if (!reader.Read(slot, static_cast<std::size_t>(length))) return unexpected_end();
       continue;
     }
     std::int32_t count = 0;
-    if (!reader.ReadValue(count)) return false;
+    if (!reader.ReadValue(count)) return unexpected_end();
     if (field.FieldType == TIlvarFieldType::String) {
       if (count < 0 || count > file::kMaxStringLength) {
         message = plat::Format(kMsgStringWrongLength, field.Name.c_str(), count, record_number);
@@ -277,7 +290,7 @@ bool TIlvarCursor::ReadRecord(TIlvarBufferReader& reader, std::string& message) 
       return false;
     }
     // The count is checked against the buffer before anything is allocated.
-    if (static_cast<std::size_t>(count) > reader.Remaining()) return false;
+    if (static_cast<std::size_t>(count) > reader.Remaining()) return unexpected_end();
     const std::size_t bytes = static_cast<std::size_t>(count);
     if (field.FieldType == TIlvarFieldType::String) {
       char* text = static_cast<char*>(AllocateZeroed(bytes + 1));
@@ -294,14 +307,15 @@ bool TIlvarCursor::ReadRecord(TIlvarBufferReader& reader, std::string& message) 
     stored_size += count;
   }
   GrowRecords();
-  TIlvarRecordHandle& handle = handle_pool_.emplace_back();
+  TIlvarRecordHandle& handle =
+      in_block ? loaded_handles_.emplace_back() : handle_pool_.emplace_back();
   handle.Data = block.data;
   block.data = nullptr;
   handle.State = rsUnchanged;
   handle.StoredSize = static_cast<std::int32_t>(std::min<std::int64_t>(stored_size, INT32_MAX));
   handle.Place = static_cast<std::int32_t>(records_.size());
   records_.push_back(&handle);
-  message.clear();
+  if (!message.empty()) message.clear();
   return true;
 }
 
@@ -345,8 +359,15 @@ bool TIlvarCursor::LoadBuffer(TIlvarBufferReader& reader, std::string& message) 
   // A record takes at least FieldCount bytes, which bounds the reserve
   // whatever the header declares.
   if (record_count > 0 && field_count > 0) {
-    records_.reserve(std::min<std::size_t>(static_cast<std::size_t>(record_count),
-                                           reader.Remaining() / field_count));
+    const std::size_t capacity = std::min<std::size_t>(static_cast<std::size_t>(record_count),
+                                                       reader.Remaining() / field_count);
+    records_.reserve(capacity);
+    if (record_size_ > 0) {
+      const std::size_t bytes = capacity * static_cast<std::size_t>(record_size_);
+      loaded_block_ = static_cast<std::uint8_t*>(AllocateZeroed(bytes));
+      loaded_block_size_ = bytes;
+      loaded_handles_.reserve(capacity);
+    }
   }
   std::int32_t records_read = 0;
   int last_percent = 0;
