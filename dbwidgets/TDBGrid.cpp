@@ -532,8 +532,10 @@ void TDBGrid::PaintIndicator(QPainter& painter, const QRect& rect, bool current)
     const qreal h = size / 2;
     const qreal w = size / 5;
     painter.drawLine(QPointF(centre.x(), centre.y() - h), QPointF(centre.x(), centre.y() + h));
-    painter.drawLine(QPointF(centre.x() - w, centre.y() - h), QPointF(centre.x() + w, centre.y() - h));
-    painter.drawLine(QPointF(centre.x() - w, centre.y() + h), QPointF(centre.x() + w, centre.y() + h));
+    painter.drawLine(QPointF(centre.x() - w, centre.y() - h),
+                     QPointF(centre.x() + w, centre.y() - h));
+    painter.drawLine(QPointF(centre.x() - w, centre.y() + h),
+                     QPointF(centre.x() + w, centre.y() + h));
   } else if (state == ds::dsInsert) {
     // An asterisk: a new record.
     QPen pen(ink, 1.4);
@@ -960,8 +962,8 @@ void TDBGrid::PlaceEditor() {
     // The column scrolled out of view: bring it back rather than lose the editor.
     MakeColumnVisible(selected_);
   }
-  editor_->setGeometry(CellRect(link_->Active() ? link_->ActiveRecord() : 0, selected_)
-                           .adjusted(0, 0, -1, -1));
+  editor_->setGeometry(
+      CellRect(link_->Active() ? link_->ActiveRecord() : 0, selected_).adjusted(0, 0, -1, -1));
 }
 
 void TDBGrid::LoadEditor() {
@@ -973,7 +975,7 @@ void TDBGrid::LoadEditor() {
   } catch (...) {
   }
   editor_->setMaxLength(field && field->DataType() == ds::ftString ? std::max(1, field->Size())
-                                                                    : 32767);
+                                                                   : 32767);
   editor_->setAlignment(FieldAlignment(field) | Qt::AlignVCenter);
   editor_->setText(text);
   editor_->selectAll();

@@ -192,7 +192,8 @@ QAbstractButton* TDBNavigator::Button(TNavigateBtn button) const {
 
 QSize TDBNavigator::sizeHint() const {
   int count = 0;
-  for (int i = 0; i < kNavButtonCount; ++i) count += visible_.Contains(static_cast<TNavigateBtn>(i));
+  for (int i = 0; i < kNavButtonCount; ++i)
+    count += visible_.Contains(static_cast<TNavigateBtn>(i));
   return {std::max(1, count) * 24, 25};
 }
 
@@ -203,7 +204,8 @@ void TDBNavigator::resizeEvent(QResizeEvent* event) {
 
 void TDBNavigator::LayoutButtons() {
   int count = 0;
-  for (int i = 0; i < kNavButtonCount; ++i) count += visible_.Contains(static_cast<TNavigateBtn>(i));
+  for (int i = 0; i < kNavButtonCount; ++i)
+    count += visible_.Contains(static_cast<TNavigateBtn>(i));
   const int width = count > 0 ? this->width() / count : 0;
   // The pixels that do not divide evenly go one each to the first buttons.
   int extra = count > 0 ? this->width() - width * count : 0;
@@ -281,9 +283,8 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
         dataset->Insert();
         break;
       case nbDelete:
-        if (confirm_delete_ &&
-            plat::MessageDlg("Delete record?", plat::TMsgDlgType::Confirmation,
-                             plat::mbOK | plat::mbCancel) != plat::mbOK)
+        if (confirm_delete_ && plat::MessageDlg("Delete record?", plat::TMsgDlgType::Confirmation,
+                                                plat::mbOK | plat::mbCancel) != plat::mbOK)
           return;
         dataset->Delete();
         break;

@@ -28,8 +28,11 @@ using Strings = std::vector<std::string>;
 // "Ст3сп", "09Г2С", "Сталь 20" and two plain names, in Windows-1251.
 inline const std::vector<std::pair<std::string, double>>& SampleGrades() {
   static const std::vector<std::pair<std::string, double>> grades = {
-      {"\xD1\xF2\x33\xF1\xEF", 7850}, {"09\xC3\x32\xD1", 7850}, {"\xD1\xF2\xE0\xEB\xFC 20", 7860},
-      {"AISI 304", 7900},             {"12X18H10T", 7920},
+      {"\xD1\xF2\x33\xF1\xEF", 7850},
+      {"09\xC3\x32\xD1", 7850},
+      {"\xD1\xF2\xE0\xEB\xFC 20", 7860},
+      {"AISI 304", 7900},
+      {"12X18H10T", 7920},
   };
   return grades;
 }
@@ -40,10 +43,11 @@ class GridFixture : public ::testing::Test {
 
   void Build(const std::vector<std::pair<std::string, double>>& grades) {
     TearDown();
-    dataset = std::make_unique<dstest::TMemDataSet>(
-        std::vector<dstest::TMemDataSet::Column>{{"MS", ds::ftString, 20}, {"KOEF", ds::ftFloat, 0}});
+    dataset = std::make_unique<dstest::TMemDataSet>(std::vector<dstest::TMemDataSet::Column>{
+        {"MS", ds::ftString, 20}, {"KOEF", ds::ftFloat, 0}});
     dataset->SetName("Table1");
-    for (const auto& [name, koef] : grades) dataset->AddRow({plat::TVariant(name), plat::TVariant(koef)});
+    for (const auto& [name, koef] : grades)
+      dataset->AddRow({plat::TVariant(name), plat::TVariant(koef)});
     source = std::make_unique<ds::TDataSource>(dataset.get());
     window = std::make_unique<QWidget>();
     window->resize(240, 190);

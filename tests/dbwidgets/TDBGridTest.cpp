@@ -1,8 +1,7 @@
-#include "dbwidgets/TDBGrid.h"
-
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "dbwidgets/TDBGrid.h"
 #include "tests/dbwidgets/GridFixture.h"
 
 namespace dbwtest {
@@ -167,7 +166,8 @@ TEST_F(GridTest, NewRecordLeftUnchangedIsGivenUp) {
          t.Press(Qt::Key_Down);
        },
        [](GridTest& t) { t.Press(Qt::Key_Up); }, 5},
-      {"editor opened, nothing typed", [](GridTest& t) {
+      {"editor opened, nothing typed",
+       [](GridTest& t) {
          t.Press(Qt::Key_Insert);
          t.Press(Qt::Key_F2);
        },

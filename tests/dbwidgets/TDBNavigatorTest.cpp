@@ -1,7 +1,6 @@
-#include "dbwidgets/TDBNavigator.h"
-
 #include <QAbstractButton>
 
+#include "dbwidgets/TDBNavigator.h"
 #include "tests/dbwidgets/GridFixture.h"
 
 namespace dbwtest {
