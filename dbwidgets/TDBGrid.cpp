@@ -60,6 +60,10 @@ class TGridEditor : public QLineEdit {
     }
     return QLineEdit::event(event);
   }
+  void focusOutEvent(QFocusEvent* event) override {
+    QLineEdit::focusOutEvent(event);
+    grid_.LeaveGrid(event->reason());
+  }
   void keyPressEvent(QKeyEvent* event) override {
     if (BelongsToGrid(*event))
       grid_.keyPressEvent(event);
@@ -204,7 +208,9 @@ void TDBGrid::SetReadOnly(bool value) {
   if (value) HideEditor();
 }
 
-bool TDBGrid::EditorMode() const { return editor_ && editor_->isVisible(); }
+// Shown, not visible: the editor of a grid whose window was just closed
+// still holds the text its field is waiting for.
+bool TDBGrid::EditorMode() const { return editor_ && !editor_->isHidden(); }
 
 QLineEdit* TDBGrid::InplaceEditor() const { return editor_; }
 
@@ -642,7 +648,25 @@ void TDBGrid::focusInEvent(QFocusEvent* event) {
 
 void TDBGrid::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
+  LeaveGrid(event->reason());
   viewport()->update();
+}
+
+void TDBGrid::LeaveGrid(Qt::FocusReason reason) {
+  // Only a move to another control of the same window leaves the grid; a
+  // window or a dialog coming to the front does not.
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  QWidget* now = QApplication::focusWidget();
+  if (!now || now == this || now == editor_ || !Active()) return;
+  const bool written = Guarded([&] {
+    ds::TDataSet* dataset = link_->DataSet();
+    if (dataset->State() == ds::dsInsert && !editor_modified_ && !dataset->Modified())
+      dataset->Cancel();
+    else if (EditorMode() && editor_modified_)
+      link_->UpdateRecord();
+  });
+  // A value the field refuses keeps the user in its cell.
+  if (!written && EditorMode()) editor_->setFocus();
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
@@ -937,7 +961,7 @@ void TDBGrid::ShowEditor() {
     connect(editor_, &QLineEdit::textEdited, this,
             [this](const QString& text) { EditorTextEdited(text); });
   }
-  if (editor_->isVisible()) return;
+  if (EditorMode()) return;
   LoadEditor();
   PlaceEditor();
   editor_->show();
@@ -949,9 +973,10 @@ void TDBGrid::ShowEditor() {
 void TDBGrid::HideEditor() {
   editor_modified_ = false;
   if (!EditorMode()) return;
-  const bool had_focus = editor_->hasFocus();
+  // The grid takes the focus first: a hidden editor would hand it to the
+  // next control, as if the user had left the grid.
+  if (editor_->hasFocus()) setFocus();
   editor_->hide();
-  if (had_focus) setFocus();
   viewport()->update();
 }
 

@@ -49,7 +49,9 @@ struct TGridColumn {
 // open and close the editor, Escape to cancel the edit, Insert to insert a
 // record, Down past the last row to append one, Ctrl+Delete to delete after
 // the confirmation "Delete record?". Typing into a cell starts editing
-// (through the data source's AutoEdit).
+// (through the data source's AutoEdit). Moving the focus to another control
+// gives up a new record left unchanged and writes the editor's text into its
+// field.
 class TDBGrid : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -170,6 +172,9 @@ class TDBGrid : public QAbstractScrollArea {
   void InsertRecord();
   void DeleteRecord();
   void CancelEdit();
+  // The focus went to another control: an untouched new record is given up,
+  // the editor's text goes into its field (the record stays in editing).
+  void LeaveGrid(Qt::FocusReason reason);
 
   // ---- The editor
   void ShowEditor();

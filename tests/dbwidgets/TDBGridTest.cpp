@@ -367,5 +367,41 @@ TEST_F(GridTest, GridBoundBeforeAnOpenWithControlsDisabledShowsTheRows) {
   EXPECT_EQ(grid->verticalScrollBar()->value(), 3);
 }
 
+TEST_F(GridTest, LeavingTheGridGivesUpAnUntouchedNewRecordAndKeepsTypedText) {
+  auto* other = new QLineEdit(window.get());
+  other->setGeometry(8, 170, 100, 18);
+  other->show();
+
+  Press(Qt::Key_Insert);
+  other->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(dataset->State(), ds::dsBrowse);
+  EXPECT_EQ(dataset->RowCount(), 5);
+
+  grid->setFocus(Qt::MouseFocusReason);
+  Type("Ст6");
+  other->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(dataset->State(), ds::dsEdit);  // written, not yet posted
+  EXPECT_EQ(Current("MS"), "\xD1\xF2\x36");
+  NavButton("nbPost")->click();
+  EXPECT_EQ(Stored("MS")[0], "\xD1\xF2\x36");
+
+  // A refused value takes the user back to the cell.
+  grid->setFocus(Qt::MouseFocusReason);
+  Press(Qt::Key_Right);
+  Type("x");
+  other->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(messages.Errors, (Strings{"'x' is not a valid floating point value"}));
+  EXPECT_EQ(QApplication::focusWidget(), grid->InplaceEditor());
+  EXPECT_EQ(EditorText(), QString("x"));
+
+  // A window hidden with the editor open still hands its text over.
+  Press(Qt::Key_Backspace);
+  Type("7");
+  window->hide();
+  dataset->First();
+  EXPECT_EQ(dataset->State(), ds::dsBrowse);
+  EXPECT_EQ(Stored("KOEF")[0], "7");
+}
+
 }  // namespace
 }  // namespace dbwtest
