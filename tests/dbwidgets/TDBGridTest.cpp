@@ -1,6 +1,8 @@
+#include <QImage>
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "dataset/TField.h"
 #include "dbwidgets/TDBGrid.h"
 #include "tests/dbwidgets/GridFixture.h"
 
@@ -401,6 +403,62 @@ TEST_F(GridTest, LeavingTheGridGivesUpAnUntouchedNewRecordAndKeepsTypedText) {
   dataset->First();
   EXPECT_EQ(dataset->State(), ds::dsBrowse);
   EXPECT_EQ(Stored("KOEF")[0], "7");
+}
+
+// The columns of dark pixels in a cell of a painted grid.
+std::pair<int, int> InkSpan(const QImage& image, const QRect& cell) {
+  int left = -1;
+  int right = -1;
+  for (int x = cell.left() + 1; x < cell.right() - 1; ++x) {
+    for (int y = cell.top() + 1; y < cell.bottom() - 1; ++y) {
+      if (qGray(image.pixel(x, y)) > 96) continue;
+      if (left < 0) left = x;
+      right = x;
+    }
+  }
+  return {left, right};
+}
+
+TEST_F(GridTest, PaintsDisplayTextsAlignedAsTheFieldsSay) {
+  grid->clearFocus();  // no highlighted cell
+  static_cast<ds::TFloatField*>(dataset->FieldByName("KOEF"))->SetDisplayFormat("0.00");
+  QImage image(grid->viewport()->size(), QImage::Format_RGB32);
+  grid->viewport()->render(&image);
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const QRect name = grid->CellRect(row, 0);
+    const QRect koef = grid->CellRect(row, 1);
+    const auto [name_left, name_right] = InkSpan(image, name);
+    const auto [koef_left, koef_right] = InkSpan(image, koef);
+    ASSERT_GE(name_left, 0);
+    ASSERT_GE(koef_left, 0);
+    EXPECT_LE(name_left - name.left(), 4);    // text: from the left
+    EXPECT_LE(koef.right() - koef_right, 5);  // numbers: to the right
+    // As wide as the display text, "7850,00", in the grid's font.
+    EXPECT_NEAR(koef_right - koef_left + 1,
+                grid->fontMetrics().boundingRect(QString("7850,00")).width(), 3);
+  }
+  // The Cyrillic name is painted from its Unicode text.
+  const auto [left, right] = InkSpan(image, grid->CellRect(0, 0));
+  EXPECT_NEAR(right - left + 1,
+              grid->fontMetrics().boundingRect(QString::fromUtf8("Ст3сп")).width(), 3);
+}
+
+TEST_F(GridTest, ColumnsWiderThanTheGridScrollWholeIntoView) {
+  grid->SetColumns({{"MS", {}, Qt::AlignLeft, 120}, {"KOEF", {}, Qt::AlignLeft, 120}});
+  QApplication::processEvents();
+  QScrollBar* bar = grid->horizontalScrollBar();
+  EXPECT_EQ(bar->maximum(), 1);
+  EXPECT_TRUE(grid->CellRect(0, 1).isEmpty() ||
+              grid->CellRect(0, 1).right() >= grid->viewport()->width());
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  EXPECT_EQ(bar->value(), 1);
+  EXPECT_TRUE(grid->CellRect(0, 0).isEmpty());
+  EXPECT_EQ(grid->CellRect(0, 1).left(), grid->IndicatorWidth());
+  Press(Qt::Key_Home);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(grid->CellRect(0, 0).left(), grid->IndicatorWidth());
 }
 
 }  // namespace
