@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+class QApplication;
+
+namespace vorn {
+
+class TForm1;
+
+// The program's windows, made at start-up in the order of their members and
+// destroyed in the reverse order; they live until the program ends.
+struct TVornWindows {
+  TVornWindows();
+  ~TVornWindows();
+  std::unique_ptr<TForm1> Form1;
+};
+
+// Readies the application before any window: its title, the font of every
+// window and the icon.
+void InitApplication(QApplication& app);
+
+// Creates the windows in their order, the main window first. False, with the
+// error already shown by the common error report, when the main window
+// cannot be made ("Table1: Error opening file ms.d" without that file).
+bool CreateWindows(TVornWindows& windows);
+
+// The whole run: the message seam of the dialogs, InitApplication,
+// CreateWindows, then the main window shown centred and the message loop
+// until it closes. Returns the exit code: 1 when the windows could not be
+// made.
+int RunProgram(QApplication& app);
+
+}  // namespace vorn
