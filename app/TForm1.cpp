@@ -38,6 +38,7 @@ namespace {
 // side and a caption of 19, its client area is this.
 constexpr int kClientWidth = 219;
 constexpr int kClientHeight = 391;
+constexpr int kMenuBarHeight = 20;
 constexpr int kToolBarHeight = 29;
 constexpr int kToolButtonWidth = 25;
 constexpr int kStatusBarHeight = 19;
@@ -131,6 +132,7 @@ void TForm1::CreateMenusAndTools() {
 
   QMenuBar* menu = menuBar();
   menu->setObjectName("MainMenu1");
+  menu->setFixedHeight(kMenuBarHeight);
   menu->addMenu(Utf8("Файл"))->addAction(Exit);
   menu->addMenu(Utf8("БД"))->addAction(MS);
   menu->addMenu(Utf8("Настройки"))->addAction(Color);

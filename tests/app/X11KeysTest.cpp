@@ -1,0 +1,103 @@
+// The key filters under a real X server: keys typed with xdotool reach the
+// window as a keyboard's do (Ctrl+V as "\x16"), and pasting goes through the
+// X clipboard. Runs under tests/support/with-xvfb.sh.
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTimer>
+#include <cstdlib>
+
+#include "tests/app/FormFixture.h"
+
+namespace vorn::testing {
+namespace {
+
+class X11Keys : public FormTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under tests/support/with-xvfb.sh";
+    WriteDefaultGrades();
+    Form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  }
+
+  // Runs xdotool, then lets the window take the events it sent.
+  void Xdo(const std::string& arguments) {
+    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    QTest::qWait(150);
+  }
+  QLineEdit* Focus(const char* name) {
+    QLineEdit* edit = Edit(name);
+    edit->setFocus();
+    QTest::qWait(50);
+    EXPECT_TRUE(edit->hasFocus()) << name;
+    return edit;
+  }
+};
+
+TEST_F(X11Keys, LettersAndSignsAreRefusedAndAFullStopBecomesAComma) {
+  QLineEdit* edit = Focus("Edit7");
+  Xdo("type --delay 10 'aZ -+*/=e'");
+  EXPECT_EQ(edit->text(), "");
+  Xdo("type --delay 10 '1.5.,7'");
+  EXPECT_EQ(edit->text(), "1,5");
+  Xdo("key BackSpace");
+  EXPECT_EQ(edit->text(), "1,");
+  QLineEdit* pieces = Focus("Edit9");
+  Xdo("type --delay 10 '60.0,0'");
+  EXPECT_EQ(pieces->text(), "6000");
+}
+
+TEST_F(X11Keys, ControlCharactersAreRefusedAsTheFilterSays) {
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->setText("77");
+  QLineEdit* edit = Focus("Edit8");
+  Xdo("key ctrl+v");
+  EXPECT_EQ(edit->text(), "");
+  Xdo("type 12");
+  ASSERT_EQ(edit->text(), "12");
+  edit->selectAll();
+  Xdo("key ctrl+c");
+  EXPECT_EQ(clipboard->text(), "77");
+  Xdo("key ctrl+x");
+  EXPECT_EQ(edit->text(), "12");
+  Xdo("key ctrl+z Return Escape");
+  EXPECT_EQ(edit->text(), "12");
+  edit->deselect();
+  edit->end(false);
+  Xdo("key ctrl+h");  // the backspace character
+  EXPECT_EQ(edit->text(), "1");
+}
+
+TEST_F(X11Keys, ShiftInsertPastesUnfiltered) {
+  QApplication::clipboard()->setText("a1");
+  QLineEdit* edit = Focus("Edit7");
+  Xdo("key shift+Insert");
+  EXPECT_EQ(edit->text(), "a1");
+}
+
+TEST_F(X11Keys, ContextMenuPastesUnfiltered) {
+  QApplication::clipboard()->setText("x,9");
+  QLineEdit* edit = Focus("Edit2");
+  const QPoint centre = edit->mapToGlobal(edit->rect().center());
+  bool pasted = false;
+  // The menu runs its own loop: its Paste item is clicked from inside it.
+  QTimer::singleShot(400, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    for (QAction* action : menu->actions()) {
+      if (!action->text().startsWith("&Paste")) continue;
+      const QPoint item = menu->mapToGlobal(menu->actionGeometry(action).center());
+      pasted = std::system(("xdotool mousemove " + std::to_string(item.x()) + " " +
+                            std::to_string(item.y()) + " click 1")
+                               .c_str()) == 0;
+    }
+  });
+  Xdo("mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) + " click 3");
+  QTest::qWait(600);
+  EXPECT_TRUE(pasted);
+  EXPECT_EQ(edit->text(), "x,9");
+}
+
+}  // namespace
+}  // namespace vorn::testing
