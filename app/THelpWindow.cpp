@@ -1,6 +1,7 @@
 #include "app/THelpWindow.h"
 
 #include <QFile>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -54,6 +55,10 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   browser_ = new QTextBrowser;
   browser_->setObjectName("HelpBrowser");
   browser_->setOpenLinks(true);
+  // The windows' bitmap face has no large sizes for the headings: the help
+  // reads in a scalable one.
+  browser_->setFont(QFont("Liberation Sans", 10));
+  browser_->document()->setDefaultStyleSheet("h1, h2 { color: #1f4470; } pre { margin-left: 16px; }");
   browser_->setSource(QUrl(kHelpPage));
 
   auto* splitter = new QSplitter;
