@@ -137,6 +137,13 @@ class TIlvarCursor {
   // a value, a state, the order, or the whole table. Views built over the
   // records compare it to know whether they are still current.
   std::uint64_t ChangeStamp() const { return change_stamp_; }
+  // A value was written straight into a record's data from outside the
+  // store (a filter handler writes into the record under test): moves
+  // ChangeStamp and DataVersion, as the store's own changes do.
+  void MarkValueWritten() {
+    MarkChanged();
+    MarkValuesChanged();
+  }
 
  private:
   void MarkChanged();

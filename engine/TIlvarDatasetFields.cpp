@@ -174,6 +174,9 @@ void TIlvarDataset::SetFieldData(ds::TField* field, const void* buffer) {
         break;
       }
     }
+    // The value went into the store record itself: orders and keys kept
+    // over the records (a detail's range index, sort keys) must be made again.
+    if (state == ds::dsFilter) Store->MarkValueWritten();
   }
   if (!quiet) DataEvent(ds::deFieldChange, reinterpret_cast<std::intptr_t>(field));
 }

@@ -306,6 +306,24 @@ TEST(TIlvarMasterLink, NewDetailRecordsTakeTheMastersKeyBeforeTheirOwnHandler) {
 
 // ---- The range index gives what a pass over the store gives
 
+TEST(TIlvarMasterLink, AValueAFilterHandlerWritesIntoARecordTakesItToItsNewMaster) {
+  TMasterDetail link;
+  link.MasterTo(5);
+  // A filter handler writes straight into the record under test.
+  link.detail.OnFilterRecord = [](ds::TDataSet& dataset, bool& accept) {
+    accept = true;
+    if (dataset.FieldByName("ITEM")->AsString() == "c") {
+      dataset.FieldByName("MASTER_ID")->SetAsInteger(2);
+    }
+  };
+  link.detail.SetFiltered(true);
+  EXPECT_EQ(Column(link.detail, "ITEM"), "a,c,e");
+  link.MasterTo(2);
+  EXPECT_EQ(Column(link.detail, "ITEM"), "b,c");
+  link.MasterTo(5);
+  EXPECT_EQ(Column(link.detail, "ITEM"), "a,e");
+}
+
 // The records a full rebuild shows: live store records in store order that
 // lie in the range and pass the filter, then stably sorted by the index.
 std::vector<TIlvarRecordHandle*> FullRebuild(TLinkTable& table,
