@@ -5,6 +5,8 @@
 #include "app/ProgramFont.h"
 #include "app/SvgIcon.h"
 #include "app/TForm1.h"
+#include "app/TForm2.h"
+#include "app/TForm3.h"
 #include "app/TQtMessages.h"
 #include "dbwidgets/Guard.h"
 #include "platform/Messages.h"
@@ -21,7 +23,16 @@ void InitApplication(QApplication& app) {
 }
 
 bool CreateWindows(TVornWindows& windows) {
-  return dbw::Guarded([&] { windows.Form1 = std::make_unique<TForm1>(); });
+  return dbw::Guarded([&] {
+    windows.Form1 = std::make_unique<TForm1>();
+    TForm1* form1 = windows.Form1.get();
+    // Both stand over the main window (its children as top-level windows)
+    // and are destroyed before it.
+    windows.Form2 = std::make_unique<TForm2>(*form1, form1);
+    windows.Form3 = std::make_unique<TForm3>([form1] { return form1->Panel4QColor(); }, form1);
+    form1->SetGradeEditor(windows.Form2.get());
+    form1->SetAboutWindow(windows.Form3.get());
+  });
 }
 
 int RunProgram(QApplication& app) {

@@ -7,6 +7,8 @@ class QApplication;
 namespace vorn {
 
 class TForm1;
+class TForm2;
+class TForm3;
 
 // The program's windows, made at start-up in the order of their members and
 // destroyed in the reverse order; they live until the program ends.
@@ -14,13 +16,16 @@ struct TVornWindows {
   TVornWindows();
   ~TVornWindows();
   std::unique_ptr<TForm1> Form1;
+  std::unique_ptr<TForm2> Form2;  // the grade editor
+  std::unique_ptr<TForm3> Form3;  // the About window
 };
 
 // Readies the application before any window: its title, the font of every
 // window and the icon.
 void InitApplication(QApplication& app);
 
-// Creates the windows in their order, the main window first. False, with the
+// Creates the windows in their order, the main window first, then the grade
+// editor and the About window, hidden until its commands show them. False, with the
 // error already shown by the common error report, when the main window
 // cannot be made ("Table1: Error opening file ms.d" without that file).
 bool CreateWindows(TVornWindows& windows);
