@@ -53,11 +53,13 @@ check "makes and enters the data directory" [ "$(recorded_dir)" = "$data/vorn" ]
 check "seeds the default table" same_file "$data/vorn/ms.d" "$launcher_dir/default-ms.d"
 check "passes the arguments on" [ "$(tail -n +2 "$scratch/record")" = "$(printf -- '-x\ntwo words')" ]
 check "leaves no partial copy" no_leftovers "$data/vorn"
+check "says it seeded" grep -qF "vorn: seeded $data/vorn with the default grade table ms.d." "$scratch/err"
 
 # A table the user already has is never replaced.
 printf 'my grades\n' >"$data/vorn/ms.d"
 launch XDG_DATA_HOME="$data"
 check "keeps an existing table" [ "$(cat "$data/vorn/ms.d")" = "my grades" ]
+check "says nothing when it does not seed" [ ! -s "$scratch/err" ]
 
 # Whatever stands under the table's name counts as the user's: a folder
 # (the program reports it) or a dangling link.
