@@ -188,10 +188,31 @@ void TIlvarCursor::AppendImage(TIlvarImage& out) {
   const std::int64_t total = HandleCount();
   std::int32_t written = 0;
   int last_percent = 0;
+  bool heap_fields = false;
+  for (const TIlvarField* field : field_list_) heap_fields = heap_fields || IsHeapType(field->FieldType);
+  // Without heap values a record takes at most its length bytes and its
+  // block: room for that is made once and the record written straight in.
+  const std::size_t most = field_count + static_cast<std::size_t>(record_size_);
   for (std::size_t index = 0; index < records_.size(); ++index) {
     const TIlvarRecordHandle* handle = records_[index];
     if (!IsLive(handle)) continue;
     ++written;
+    if (!heap_fields) {
+      std::uint8_t* const lengths = out.Room(most);
+      std::uint8_t* values = lengths + field_count;
+      for (std::size_t i = 0; i < field_count; ++i) {
+        const TIlvarField& field = *field_list_[i];
+        const std::uint8_t* slot = handle->Data + field.Offset;
+        std::int32_t count = 0;
+        const int length = WrittenLength(field, slot, count);
+        lengths[i] = static_cast<std::uint8_t>(length);
+        std::memcpy(values, slot, static_cast<std::size_t>(length));
+        values += length;
+      }
+      out.Commit(static_cast<std::size_t>(values - lengths));
+      if (OnProgress) ReportProgress(static_cast<std::int64_t>(index) + 1, total, last_percent);
+      continue;
+    }
     const std::size_t lengths_at = out.Size();
     out.AppendZeros(field_count);
     for (std::size_t i = 0; i < field_count; ++i) {

@@ -36,6 +36,14 @@ class TIlvarImage {
     size_ += count;
   }
 
+  // Room for `count` more bytes at the end; Commit says how many of them
+  // were written.
+  std::uint8_t* Room(std::size_t count) {
+    Ensure(count);
+    return Data() + size_;
+  }
+  void Commit(std::size_t count) { size_ += count; }
+
   // Ends a stream image: the stream keeps what it held beyond the image,
   // drops the unused room, and is left positioned after the image. When
   // `keep` is false the stream gets back its earlier size.

@@ -1,0 +1,229 @@
+// Records loaded into one block and records added, edited, reverted,
+// deleted and purged afterwards: the store must hold exactly the values,
+// states and messages that its rules give, whatever block a record lives in,
+// and write them back byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/RecordValues.h"
+#include "engine/TIlvarCursor.h"
+#include "platform/Stream.h"
+#include "tests/engine/TIlvarDatasetTestTable.h"
+
+namespace ilvar::testing {
+namespace {
+
+struct TValues {
+  std::string MS;
+  std::optional<std::string> NOTE;  // nullopt: no value
+  double KOEF = 0;
+  bool operator==(const TValues&) const = default;
+};
+
+// What the store's rules say each handle holds.
+struct TModel {
+  TIlvarRecordState State = rsUnchanged;
+  std::optional<TValues> Data;
+  std::optional<TValues> Backup;
+};
+
+TValues RandomValues(std::mt19937& random) {
+  TValues values;
+  values.MS = std::string(1 + random() % 20, static_cast<char>('A' + random() % 26));
+  if (random() % 3 != 0) {
+    values.NOTE = std::string(1 + random() % 30, static_cast<char>('a' + random() % 26));
+  }
+  values.KOEF = static_cast<double>(random() % 1000) / 8;
+  return values;
+}
+
+class TIlvarRecordBlocks : public ::testing::Test {
+ protected:
+  void Load(const std::vector<TValues>& rows) {
+    TTableBytes table;
+    table.Field("XXX.MS K").Field("XXX.NOTE s30").Field("XXX.KOEF f");
+    for (const TValues& row : rows) {
+      table.Row({Text(row.MS), row.NOTE ? Heap(*row.NOTE) : Empty(), Fixed(row.KOEF)});
+    }
+    const std::string bytes = table.Bytes();
+    plat::TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    std::string message;
+    ASSERT_TRUE(store_.LoadFromStream(stream, message)) << message;
+    ASSERT_EQ(message, "");
+    model_.clear();
+    for (const TValues& row : rows) model_.push_back({rsUnchanged, row, std::nullopt});
+  }
+
+  TValues Read(const std::uint8_t* data) const {
+    const TIlvarField& ms = *store_.DescriptorAt(0);
+    const TIlvarField& note = *store_.DescriptorAt(1);
+    const TIlvarField& koef = *store_.DescriptorAt(2);
+    TValues values;
+    values.MS.assign(reinterpret_cast<const char*>(data + ms.Offset),
+                     static_cast<std::size_t>(SmallStrLength(data + ms.Offset, ms.DataSize)));
+    if (const char* text = SlotPointer(data + note.Offset)) values.NOTE = text;
+    values.KOEF = LoadSlot<double>(data + koef.Offset);
+    return values;
+  }
+
+  // A record buffer holding `values`, to be freed with FreeRecord.
+  std::uint8_t* Buffer(const TValues& values) const {
+    std::uint8_t* data = store_.AllocRecord();
+    const TIlvarField& ms = *store_.DescriptorAt(0);
+    const TIlvarField& note = *store_.DescriptorAt(1);
+    const TIlvarField& koef = *store_.DescriptorAt(2);
+    values.MS.copy(reinterpret_cast<char*>(data + ms.Offset), ms.Size);
+    if (values.NOTE) {
+      auto* text = static_cast<char*>(AllocateZeroed(values.NOTE->size() + 1));
+      values.NOTE->copy(text, values.NOTE->size());
+      SetSlotPointer(data + note.Offset, text);
+    }
+    StoreSlot<double>(data + koef.Offset, values.KOEF);
+    return data;
+  }
+
+  void ExpectStoreAsModel(int step) {
+    ASSERT_EQ(store_.HandleCount(), static_cast<int>(model_.size()));
+    for (int i = 0; i < store_.HandleCount(); ++i) {
+      const TIlvarRecordHandle* handle = store_.HandleAt(i);
+      const TModel& model = model_[static_cast<std::size_t>(i)];
+      ASSERT_EQ(handle->State, model.State) << "record " << i << " step " << step;
+      ASSERT_EQ(handle->Data != nullptr, model.Data.has_value()) << i;
+      if (model.Data) {
+        ASSERT_EQ(Read(handle->Data), *model.Data) << i << " step " << step;
+      }
+      ASSERT_EQ(handle->Backup != nullptr, model.Backup.has_value()) << i << " step " << step;
+      if (model.Backup) {
+        ASSERT_EQ(Read(handle->Backup), *model.Backup) << i;
+      }
+    }
+  }
+
+  static bool Gone(TIlvarRecordState state) { return state == rsDeleted || state == rsPurged; }
+
+  TIlvarCursor store_;
+  std::vector<TModel> model_;
+};
+
+TEST_F(TIlvarRecordBlocks, RandomChangesKeepExactlyTheValuesStatesAndMessagesOfTheRules) {
+  std::mt19937 random(2026);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<TValues> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back(RandomValues(random));
+    Load(rows);
+    for (int step = 0; step < 2500; ++step) {
+      const int op = static_cast<int>(random() % 9);
+      const std::size_t i = random() % model_.size();
+      TIlvarRecordHandle* handle = store_.HandleAt(static_cast<int>(i));
+      TModel& model = model_[i];
+      std::string message = "stale";
+      switch (op) {
+        case 0:
+        case 1: {
+          const bool backed = store_.BackupRecord(handle);
+          ASSERT_EQ(backed, !Gone(model.State));
+          if (backed && !model.Backup) model.Backup = model.Data;
+          const TValues values = RandomValues(random);
+          std::uint8_t* buffer = Buffer(values);
+          const bool posted = store_.PostRecord(buffer, handle, message);
+          store_.FreeRecord(buffer);
+          ASSERT_EQ(posted, !Gone(model.State));
+          ASSERT_EQ(message, posted ? "" : "Record has been deleted");
+          if (posted) {
+            if (model.State == rsUnchanged) model.State = rsModified;
+            model.Data = values;
+          }
+          break;
+        }
+        case 2: {
+          const TValues values = RandomValues(random);
+          std::uint8_t* buffer = Buffer(values);
+          ASSERT_TRUE(store_.PostRecord(buffer, nullptr, message));
+          store_.FreeRecord(buffer);
+          ASSERT_EQ(message, "");
+          model_.push_back({rsInserted, values, std::nullopt});
+          break;
+        }
+        case 3:
+        case 4: {
+          const bool deleted = store_.DeleteRecord(handle, message);
+          ASSERT_EQ(deleted, !Gone(model.State));
+          ASSERT_EQ(message, deleted ? "" : "Record has been deleted");
+          if (!deleted) break;
+          if (model.State == rsInserted) {
+            model = {rsPurged, std::nullopt, std::nullopt};
+          } else {
+            model.State = rsDeleted;
+          }
+          break;
+        }
+        case 5:
+          if (model.State == rsPurged) break;
+          store_.RevertRecord(handle);
+          if (model.Backup) model.Data = model.Backup;
+          model.Backup.reset();
+          model.State = rsUnchanged;
+          break;
+        case 6:
+          if (random() % 8 != 0) break;
+          store_.RevertAll();
+          for (TModel& m : model_) {
+            if (m.State == rsModified || m.State == rsDeleted) {
+              if (m.Backup) m.Data = m.Backup;
+              m.Backup.reset();
+              m.State = rsUnchanged;
+            } else if (m.State == rsInserted) {
+              m = {rsPurged, std::nullopt, std::nullopt};
+            }
+          }
+          break;
+        case 7:
+          if (random() % 8 != 0) break;
+          store_.CommitAll();
+          for (TModel& m : model_) {
+            if (m.State == rsDeleted) {
+              m = {rsPurged, std::nullopt, std::nullopt};
+            } else if (m.State != rsPurged) {
+              m.State = rsUnchanged;
+              m.Backup.reset();
+            }
+          }
+          break;
+        default: {
+          // A handle the store does not hold is refused before anything.
+          TIlvarRecordHandle stranger;
+          ASSERT_FALSE(store_.DeleteRecord(&stranger, message));
+          ASSERT_EQ(message, "Record is not found");
+          break;
+        }
+      }
+      ExpectStoreAsModel(step);
+    }
+    // The live records, written and read back, are those of the rules.
+    plat::TMemoryStream stream;
+    std::string message;
+    ASSERT_GT(store_.WriteToStream(stream, message), 0) << message;
+    stream.SetPosition(0);
+    TIlvarCursor reread;
+    ASSERT_TRUE(reread.LoadFromStream(stream, message)) << message;
+    std::vector<TValues> live;
+    for (const TModel& m : model_) {
+      if (!Gone(m.State)) live.push_back(*m.Data);
+    }
+    ASSERT_EQ(reread.HandleCount(), static_cast<int>(live.size()));
+    for (int i = 0; i < reread.HandleCount(); ++i) {
+      EXPECT_EQ(Read(reread.HandleAt(i)->Data), live[static_cast<std::size_t>(i)]) << i;
+    }
+    // The next round loads into the same store, over its old block.
+  }
+}
+
+}  // namespace
+}  // namespace ilvar::testing
