@@ -213,10 +213,15 @@ void TIlvarDataset::SetRangeFieldNames(const std::string& names) {
 // ---- Search
 
 bool TIlvarDataset::CanSearchSorted(const std::string& field_names) const {
-  const std::string index = plat::UpperCaseAscii(index_field_names_);
-  const std::string names = plat::UpperCaseAscii(field_names);
-  if (names.size() > index.size() || index.compare(0, names.size(), names) != 0) return false;
-  if (index.size() != names.size() && index[names.size()] != ';') return false;
+  // The names are compared in place, ASCII letters without regard to case:
+  // every quick search asks.
+  const std::string& index = index_field_names_;
+  if (field_names.size() > index.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < field_names.size(); ++i) {
+    if (upper(index[i]) != upper(field_names[i])) return false;
+  }
+  if (index.size() != field_names.size() && index[field_names.size()] != ';') return false;
   return !sort_options_.Contains(vsoCaseInsensitive) && InKeyOrder;
 }
 
