@@ -114,10 +114,14 @@ void TDataSet::Insert() {
   CursorPosChanged();
   TRecordBuffer buffer = ActiveBuffer();
   InitRecord(buffer);
-  if (window_count_ == 0)
+  if (window_count_ == 0) {
     SetBookmarkFlag(buffer, bfBOF);
-  else if (has_neighbour)
+  } else if (has_neighbour) {
     SetBookmarkData(buffer, bookmark_scratch_.data());
+    // A record follows the new one: the dataset is no longer at its end,
+    // even when it got there by Last.
+    eof_ = false;
+  }
   if (window_count_ < buffer_count_) ++window_count_;
   InternalInsert();
   EndInsertAppend();

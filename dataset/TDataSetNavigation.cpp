@@ -132,9 +132,12 @@ bool TDataSet::GetNextRecord() {
   TGetMode mode = gmNext;
   if (window_count_ > 0) {
     SetCurrentRecord(window_count_ - 1);
-    if (state_ == dsInsert && current_record_ == active_record_ &&
-        GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
-      mode = gmCurrent;
+    // A new record in the last slot put the cursor on the record it stands
+    // before, which is the next one to show, not the one after it.
+    if (state_ == dsInsert && current_record_ == active_record_) {
+      const TBookmarkFlag flag = GetBookmarkFlag(ActiveBuffer());
+      if (flag == bfCurrent || flag == bfInserted) mode = gmCurrent;
+    }
   }
   TGetResult result;
   try {

@@ -110,6 +110,32 @@ TEST_F(EditTest, AppendAddsAfterTheLastRecord) {
   EXPECT_EQ(grid.Rows("NAME"), (Strings{"R5", "R6", "R7", "R8", "Last"}));
 }
 
+TEST_F(EditTest, NewRecordBeforeTheLastOneIsNotAtTheEnd) {
+  Build(5);
+  dataset->Last();
+  ASSERT_TRUE(dataset->Eof());
+  dataset->Insert();
+  // The new record stands before R5: a grid must not take it for an appended one.
+  EXPECT_FALSE(dataset->Eof());
+  dataset->Cancel();
+  dataset->Last();
+  dataset->Append();
+  EXPECT_TRUE(dataset->Eof());
+}
+
+TEST_F(EditTest, WindowGrownWhileInsertingKeepsTheRecordAfterTheNewOne) {
+  Build(10);
+  dataset->MoveBy(4);
+  dataset->Insert();
+  // The new record took the last slot; R5, which it stands before, fell out.
+  ASSERT_EQ(grid.Rows("NAME"), (Strings{"R1", "R2", "R3", "R4", ""}));
+  grid.SetBufferCount(8);
+  EXPECT_EQ(grid.Rows("NAME"), (Strings{"R1", "R2", "R3", "R4", "", "R5", "R6", "R7"}));
+  Field("NAME")->SetAsString("New");
+  dataset->Post();
+  EXPECT_EQ(grid.Rows("NAME"), (Strings{"R1", "R2", "R3", "R4", "New", "R5", "R6", "R7"}));
+}
+
 TEST_F(EditTest, FailingNewRecordStepAbandonsTheInsert) {
   Build(6);
   dataset->MoveBy(2);
