@@ -428,10 +428,14 @@ void TDBGrid::LinkActiveChanged() {
 void TDBGrid::LinkDataSetChanged() {
   UpdateScrollBars();
   if (EditorMode() && !starting_edit_) {
-    if (link_->Editing())
+    if (link_->Editing()) {
+      // An insert or append may have put a new record under an editor
+      // still showing the text of the record before.
+      if (!editor_modified_) LoadEditor();
       PlaceEditor();
-    else
+    } else {
       HideEditor();
+    }
   }
   viewport()->update();
 }

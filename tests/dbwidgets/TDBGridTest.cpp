@@ -168,6 +168,18 @@ TEST_F(GridTest, NewRecordLeftUnchangedIsGivenUp) {
          t.Press(Qt::Key_Down);
        },
        [](GridTest& t) { t.Press(Qt::Key_Up); }, 5},
+      {"insert at the last record, down",
+       [](GridTest& t) {
+         t.Press(Qt::Key_End, Qt::ControlModifier);
+         t.Press(Qt::Key_Insert);
+       },
+       [](GridTest& t) { t.Press(Qt::Key_Down); }, 5},
+      {"insert at the last record, up",
+       [](GridTest& t) {
+         t.Press(Qt::Key_End, Qt::ControlModifier);
+         t.Press(Qt::Key_Insert);
+       },
+       [](GridTest& t) { t.Press(Qt::Key_Up); }, 4},
       {"editor opened, nothing typed",
        [](GridTest& t) {
          t.Press(Qt::Key_Insert);
@@ -193,6 +205,38 @@ TEST_F(GridTest, NewRecordLeftUnchangedIsGivenUp) {
   EXPECT_EQ(dataset->State(), ds::dsInsert);
   Press(Qt::Key_Escape);
   EXPECT_EQ(dataset->RowCount(), 5);
+}
+
+TEST_F(GridTest, GridResizedWhileInsertingShowsTheRecordAfterTheNewRow) {
+  Build([] {
+    std::vector<std::pair<std::string, double>> many;
+    for (int i = 1; i <= 30; ++i) many.push_back({"G" + std::to_string(i), 7000.0 + i});
+    return many;
+  }());
+  const int rows = grid->VisibleRowCount();
+  for (int i = 1; i < rows; ++i) Press(Qt::Key_Down);
+  Press(Qt::Key_Insert);  // in the last row: the record it stands before is out of view
+  grid->resize(grid->width(), grid->height() + 3 * grid->RowHeight());
+  ASSERT_EQ(dataset->BufferCount(), rows + 3);
+  // The row under the new one is the record it stands before.
+  ClickCell(rows, 0);
+  EXPECT_EQ(dataset->State(), ds::dsBrowse);
+  EXPECT_EQ(Current("MS"), "G" + std::to_string(rows));
+  EXPECT_EQ(dataset->RowCount(), 30);
+}
+
+TEST_F(GridTest, EditorOpenOverANewRecordShowsTheNewRecordsText) {
+  Press(Qt::Key_F2);
+  ASSERT_EQ(EditorText(), QString::fromUtf8("Ст3сп"));
+  NavButton("nbInsert")->click();
+  ASSERT_EQ(dataset->State(), ds::dsInsert);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(EditorText(), QString());
+  Press(Qt::Key_End);
+  Type("Ст9");
+  NavButton("nbPost")->click();
+  EXPECT_EQ(Stored("MS")[0], "\xD1\xF2\x39");  // "Ст9", nothing of the record before
+  EXPECT_EQ(Stored("MS")[1], kSt3);
 }
 
 TEST_F(GridTest, CtrlDeleteAsksFirstAndCancelKeepsTheRecord) {
