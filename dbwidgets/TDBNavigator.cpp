@@ -252,11 +252,13 @@ void TDBNavigator::UpdateButtons() {
     }
     enabled[nbFirst] = enabled[nbPrior] = !at_first;
     enabled[nbNext] = enabled[nbLast] = !at_last;
-    enabled[nbInsert] = can_modify && !editing;
+    // Insert and refresh post (or give up) a pending edit first, as moving
+    // does: they can run in every state.
+    enabled[nbInsert] = can_modify;
     enabled[nbEdit] = can_modify && !editing;
     enabled[nbDelete] = can_modify && !empty;
     enabled[nbPost] = enabled[nbCancel] = editing;
-    enabled[nbRefresh] = !editing;
+    enabled[nbRefresh] = true;
   }
   for (int i = 0; i < kNavButtonCount; ++i)
     buttons_[static_cast<std::size_t>(i)]->setEnabled(enabled[static_cast<std::size_t>(i)]);

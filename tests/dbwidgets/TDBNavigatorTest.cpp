@@ -35,14 +35,16 @@ TEST_F(NavigatorTest, ButtonsFollowTheStateAndThePosition) {
 
   NavButton("nbEdit")->click();
   EXPECT_EQ(dataset->State(), ds::dsEdit);
-  EXPECT_EQ(Enabled(*navigator), "nbNext nbLast nbDelete nbPost nbCancel");
+  // Insert and refresh post the edit first, as the moves do.
+  EXPECT_EQ(Enabled(*navigator), "nbNext nbLast nbInsert nbDelete nbPost nbCancel nbRefresh");
   NavButton("nbCancel")->click();
   EXPECT_EQ(dataset->State(), ds::dsBrowse);
 
   NavButton("nbNext")->click();
   NavButton("nbInsert")->click();
   EXPECT_EQ(dataset->State(), ds::dsInsert);
-  EXPECT_EQ(Enabled(*navigator), "nbFirst nbPrior nbNext nbLast nbDelete nbPost nbCancel");
+  EXPECT_EQ(Enabled(*navigator),
+            "nbFirst nbPrior nbNext nbLast nbInsert nbDelete nbPost nbCancel nbRefresh");
   NavButton("nbCancel")->click();
   EXPECT_EQ(dataset->State(), ds::dsBrowse);
   EXPECT_EQ(dataset->RowCount(), 5);
@@ -55,11 +57,27 @@ TEST_F(NavigatorTest, ButtonsFollowTheStateAndThePosition) {
   EXPECT_EQ(Enabled(*navigator), "");
 }
 
+TEST_F(NavigatorTest, InsertWhileANewRecordIsTypedPostsItAndOpensTheNext) {
+  NavButton("nbInsert")->click();
+  Type("A1");
+  ASSERT_TRUE(NavButton("nbInsert")->isEnabled());
+  QTest::mouseClick(NavButton("nbInsert"), Qt::LeftButton);
+  EXPECT_EQ(dataset->State(), ds::dsInsert);
+  EXPECT_EQ(dataset->RowCount(), 6);
+  EXPECT_EQ(Stored("MS")[0], "A1");
+  EXPECT_FALSE(grid->EditorMode());
+  Type("A2");
+  NavButton("nbPost")->click();
+  EXPECT_EQ(Stored("MS")[0], "A2");
+  EXPECT_EQ(Stored("MS")[1], "A1");
+  EXPECT_TRUE(messages.Errors.empty());
+}
+
 TEST_F(NavigatorTest, EmptyDatasetOffersOnlyInsertEditAndRefresh) {
   Build({});
   EXPECT_EQ(Enabled(*navigator), "nbInsert nbEdit nbRefresh");
   NavButton("nbInsert")->click();
-  EXPECT_EQ(Enabled(*navigator), "nbDelete nbPost nbCancel");
+  EXPECT_EQ(Enabled(*navigator), "nbInsert nbDelete nbPost nbCancel nbRefresh");
   dataset->FieldByName("MS")->SetAsString("A");
   NavButton("nbPost")->click();
   EXPECT_EQ(dataset->RowCount(), 1);
