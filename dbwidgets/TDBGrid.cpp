@@ -763,7 +763,12 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
 void TDBGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   if (event->button() != Qt::LeftButton) return;
-  setFocus();
+  // An open editor keeps the keyboard: a click that leaves it open (a column
+  // resized, a value its field refused) must not take the typing away from it.
+  if (EditorMode())
+    editor_->setFocus();
+  else
+    setFocus();
   const int sizing = ResizeColumnAt(pos);
   if (sizing >= 0) {
     sizing_column_ = sizing;
@@ -783,6 +788,7 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
     else
       SelectColumn(column);
   });
+  if (EditorMode()) editor_->setFocus();
 }
 
 void TDBGrid::mouseMoveEvent(QMouseEvent* event) {

@@ -88,9 +88,13 @@ TEST_F(GridTest, RefusedValueIsReportedAndKeepsTheEditorWithTheTypedText) {
   // The other ways of leaving the cell meet the same refusal.
   Press(Qt::Key_Backtab, Qt::ShiftModifier);
   NavButton("nbPost")->click();
-  EXPECT_EQ(messages.Errors.size(), 3u);
+  ClickCell(2, 0);
+  EXPECT_EQ(messages.Errors.size(), 4u);
   EXPECT_EQ(grid->SelectedIndex(), 1);
+  EXPECT_EQ(dataset->RecNo(), 1);
   EXPECT_EQ(EditorText(), QString("7,8x"));
+  // The keyboard still reaches the text.
+  EXPECT_EQ(QApplication::focusWidget(), grid->InplaceEditor());
 
   // Mended, the value goes through the field's own conversion.
   Press(Qt::Key_Backspace);
