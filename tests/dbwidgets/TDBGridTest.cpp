@@ -405,6 +405,54 @@ TEST_F(GridTest, ReadOnlyDatasetOpensNoEditorAndInsertsNothing) {
   EXPECT_TRUE(messages.Errors.empty());
 }
 
+// Keys, clicks, the wheel and the bars over a grid with nothing to show.
+void DriveEverything(GridTest& t) {
+  t.Press(Qt::Key_Down);
+  t.Press(Qt::Key_Insert);
+  t.Press(Qt::Key_F2);
+  t.Type("x");
+  t.Press(Qt::Key_Delete, Qt::ControlModifier);
+  t.Press(Qt::Key_End, Qt::ControlModifier);
+  t.ClickCell(0, 0);
+  const QPoint inside = t.grid->viewport()->rect().center();
+  QWheelEvent wheel(QPointF(inside), QPointF(t.grid->viewport()->mapToGlobal(inside)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(t.grid->viewport(), &wheel);
+  t.grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+  t.grid->resize(t.grid->width(), t.grid->height() + 20);
+  QImage image(t.grid->viewport()->size(), QImage::Format_RGB32);
+  t.grid->viewport()->render(&image);
+  for (int i = 0; i < dbw::kNavButtonCount; ++i)
+    t.navigator->BtnClick(static_cast<dbw::TNavigateBtn>(i));
+}
+
+TEST_F(GridTest, ClosedOrGoneDatasetOrSourceLeavesControlsThatDoNothing) {
+  dataset->Close();
+  DriveEverything(*this);
+  EXPECT_FALSE(EditorShown());
+
+  // The data source destroyed while a record is being edited in the grid.
+  dataset->Open();
+  Type("abc");
+  ASSERT_TRUE(EditorShown());
+  source.reset();
+  EXPECT_EQ(grid->DataSource(), nullptr);
+  EXPECT_EQ(navigator->DataSource(), nullptr);
+  EXPECT_FALSE(EditorShown());
+  DriveEverything(*this);
+
+  // The dataset destroyed under its data source.
+  Build(SampleGrades());
+  Press(Qt::Key_Insert);
+  dataset.reset();
+  EXPECT_EQ(source->DataSet(), nullptr);
+  DriveEverything(*this);
+  EXPECT_FALSE(EditorShown());
+  EXPECT_FALSE(grid->verticalScrollBar()->isEnabled());
+  EXPECT_TRUE(messages.Errors.empty());
+  EXPECT_TRUE(messages.Messages.empty());
+}
+
 TEST_F(GridTest, GridBoundBeforeAnOpenWithControlsDisabledShowsTheRows) {
   dataset->Close();
   dataset->DisableControls();
