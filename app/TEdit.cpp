@@ -13,7 +13,8 @@ int TypedCharacter(const QKeyEvent& event) {
   const Qt::KeyboardModifiers modifiers = event.modifiers();
   const int key = event.key();
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return -1;
-  if (key == Qt::Key_Backspace) return kBackspace;
+  // Ctrl+Backspace types the delete character, which no filter lets by.
+  if (key == Qt::Key_Backspace) return (modifiers & Qt::ControlModifier) != 0 ? 0x7F : kBackspace;
   const QString text = event.text();
   if ((modifiers & Qt::ControlModifier) != 0) {
     // Ctrl with a letter types its control character; a test harness

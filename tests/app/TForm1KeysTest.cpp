@@ -79,6 +79,8 @@ TEST_F(TForm1Keys, BackspaceDeleteAndArrowsStillEdit) {
   QTest::keyClick(edit, Qt::Key_Delete);
   EXPECT_EQ(edit->text(), ",");
   QTest::keyClick(edit, Qt::Key_Right);
+  QTest::keyClick(edit, Qt::Key_Backspace, Qt::ControlModifier);  // the delete character
+  EXPECT_EQ(edit->text(), ",");
   QTest::keyClick(edit, Qt::Key_H, Qt::ControlModifier);  // types a backspace too
   EXPECT_EQ(edit->text(), "");
 }
