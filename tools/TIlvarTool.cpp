@@ -1,0 +1,564 @@
+#include "tools/TIlvarTool.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "dataset/TField.h"
+#include "engine/RecordValues.h"
+#include "engine/TIlvarTable.h"
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/LocaleText.h"
+#include "platform/Messages.h"
+#include "tools/IlvarFieldList.h"
+#include "tools/IlvarText.h"
+
+namespace ilvar::tool {
+
+namespace {
+
+// Written as UTF-8: it goes to the terminal unchanged.
+constexpr const char* kHelp =
+    "Использование:\n"
+    "  ilvar info [--partial] ФАЙЛ\n"
+    "  ilvar dump [--partial] [--sorted ПОЛЯ] ФАЙЛ\n"
+    "  ilvar import --fields ОПРЕДЕЛЕНИЯ [--skip СТОЛБЦЫ] TSV ВЫХОД\n"
+    "  ilvar copy [--partial] [--sorted ПОЛЯ] [--backup] ФАЙЛ ВЫХОД\n"
+    "\n"
+    "Просмотр, создание и восстановление файлов таблиц.\n"
+    "  info    поля по порядку (происхождение, имя, тип и его буква, размер,\n"
+    "          значение по умолчанию, доп. текст), число записей, примечания,\n"
+    "          размер файла.\n"
+    "  dump    записи в виде текста с табуляциями (UTF-8): строка имён полей,\n"
+    "          затем по строке на запись в порядке файла; значения - как их\n"
+    "          даёт поле (запятая в числах, даты ДД.ММ.ГГГГ), пустое - пусто;\n"
+    "          табуляция, перевод строки и \\ внутри значения - \\t, \\n, \\\\;\n"
+    "          BLOB и графика - шестнадцатеричные цифры.\n"
+    "  import  новая таблица из определений вида \"MS:string:20;KOEF:float\" и\n"
+    "          файла TSV (первая строка - имена полей, в виде вывода dump);\n"
+    "          столбцы из --skip пропускаются. Отвергнутое значение выводится\n"
+    "          с номером строки, и тогда ВЫХОД не записывается. Текст, которого\n"
+    "          нет в Windows-1251, отвергается.\n"
+    "  copy    открывает ФАЙЛ и сохраняет его в ВЫХОД; --backup сохраняет\n"
+    "          прежний ВЫХОД с расширением .~d.\n"
+    "  --sorted ПОЛЯ  порядок по этим полям (через \";\").\n"
+    "  --partial      открыть повреждённый файл с записями до повреждения\n"
+    "                 (copy --partial спасает повреждённый файл).\n"
+    "Файл сохраняется целиком или не меняется вовсе; прочитанный файл не\n"
+    "меняется. Код выхода: 0 - успех; 1 - ошибка (сообщение в stderr);\n"
+    "2 - неверная командная строка.\n"
+    "\n"
+    "Usage:\n"
+    "  ilvar info [--partial] FILE\n"
+    "  ilvar dump [--partial] [--sorted FIELDS] FILE\n"
+    "  ilvar import --fields DEFS [--skip COLUMNS] TSV OUT\n"
+    "  ilvar copy [--partial] [--sorted FIELDS] [--backup] FILE OUT\n"
+    "\n"
+    "Shows, makes and repairs table files.\n"
+    "  info    the fields in order (origin, name, engine type and its type\n"
+    "          letter, size, default value, extra text), the record count, the\n"
+    "          notes, the file size.\n"
+    "  dump    the records as tab-separated UTF-8: a row of field names, then\n"
+    "          one row per record in file order; each value as its field gives\n"
+    "          it as text (decimal comma, dates DD.MM.YYYY), empty when empty;\n"
+    "          tab, newline and backslash inside a value written as \\t, \\n,\n"
+    "          \\\\; BLOB and graphic values as lowercase hexadecimal.\n"
+    "  import  a new table from definitions such as \"MS:string:20;KOEF:float\"\n"
+    "          and a TSV file (first row: the field names, in the form dump\n"
+    "          writes); columns named in --skip are left out. A refused value is\n"
+    "          reported with its line number, and OUT is then not written. A\n"
+    "          text that Windows-1251 cannot hold is refused.\n"
+    "  copy    opens FILE and saves it to OUT; --backup keeps the previous OUT\n"
+    "          as its .~d copy.\n"
+    "  --sorted FIELDS  in the order of these fields (separated by \";\").\n"
+    "  --partial        opens a damaged file with the records before the damage\n"
+    "                   (copy --partial salvages a damaged file).\n"
+    "A file is saved whole or not changed at all; a file read is never changed.\n"
+    "Exit status: 0 on success; 1 on an error (its message on standard error);\n"
+    "2 on a bad command line.\n"
+    "\n"
+    "Типы полей / field types:\n";
+
+// Shows the message the table shows while it opens a damaged file with
+// PartialOpen, on standard error instead of a message box.
+class TToolMessages : public plat::TMessageSeam {
+ public:
+  explicit TToolMessages(std::ostream& err) : err_(err), previous_(plat::SetMessages(this)) {}
+  ~TToolMessages() override { plat::SetMessages(previous_); }
+  TToolMessages(const TToolMessages&) = delete;
+  TToolMessages& operator=(const TToolMessages&) = delete;
+
+  plat::TMsgDlgBtn ShowMessage(plat::TMsgDlgType /*type*/, const std::string& text,
+                               plat::TMsgDlgButtons buttons,
+                               plat::TMsgDlgBtn default_button) override;
+  void ShowError(const std::string& text) override;
+  // The file a shown message is about; empty for none.
+  void SetFile(std::string file) { file_ = std::move(file); }
+
+ private:
+  std::ostream& err_;
+  std::string file_;
+  plat::TMessageSeam* previous_;
+};
+
+// A valid UTF-8 text; every byte is then a character of the text.
+bool IsUtf8(const std::string& text) {
+  std::string ignored;
+  std::string reason;
+  // Windows-1251 covers only part of Unicode: a text refused only for a
+  // character outside it is still UTF-8.
+  if (Utf8ToCp1251Exact(text, ignored, reason)) return true;
+  return reason != "malformed UTF-8";
+}
+
+// An engine message for the terminal. Its own texts and field names are
+// Windows-1251; a file name in it is already UTF-8 as the file system
+// has it, and is left as it stands.
+std::string MessageText(const std::string& text) {
+  return IsUtf8(text) ? text : plat::Cp1251ToUtf8(text);
+}
+
+plat::TMsgDlgBtn TToolMessages::ShowMessage(plat::TMsgDlgType /*type*/, const std::string& text,
+                                            plat::TMsgDlgButtons buttons,
+                                            plat::TMsgDlgBtn default_button) {
+  err_ << "ilvar: " << (file_.empty() ? std::string() : file_ + ": ") << MessageText(text) << '\n';
+  return plat::DefaultButton(buttons, default_button);
+}
+
+void TToolMessages::ShowError(const std::string& text) {
+  err_ << "ilvar: " << MessageText(text) << '\n';
+}
+
+// Draws the table's progress events as a bar on a terminal.
+class TProgressBar {
+ public:
+  TProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+  ~TProgressBar() { End(); }
+  TProgressBar(const TProgressBar&) = delete;
+  TProgressBar& operator=(const TProgressBar&) = delete;
+
+  void Begin(std::string label) {
+    End();
+    label_ = std::move(label);
+  }
+  void Show(int percent) {
+    if (!enabled_) return;
+    err_ << ProgressFrame(label_, percent) << std::flush;
+    drawn_ = true;
+  }
+  // Ends the line of a bar that was drawn.
+  void End() {
+    if (drawn_) err_ << '\n' << std::flush;
+    drawn_ = false;
+  }
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  bool drawn_ = false;
+  std::string label_;
+};
+
+// The table component as the tool drives it; the store is open to it for
+// what the table shows of a file: descriptors and notes.
+class TToolTable : public TIlvarTable {
+ public:
+  TToolTable(TProgressBar& bar, TToolMessages& messages) : messages_(messages) {
+    OnCallback = [&bar](TIlvarDataset& /*sender*/, std::int32_t percent) { bar.Show(percent); };
+  }
+  ~TToolTable() override = default;
+  TToolTable(const TToolTable&) = delete;
+  TToolTable& operator=(const TToolTable&) = delete;
+
+  const TIlvarCursor& StoreOf() const { return *Store; }
+  TToolMessages& Messages() { return messages_; }
+
+ private:
+  TToolMessages& messages_;
+};
+
+// The parsed command line of one command.
+struct TCommandLine {
+  std::string Command;
+  std::vector<std::string> Files;
+  bool Partial = false;
+  bool Backup = false;
+  bool HasSorted = false;
+  std::string Sorted;
+  bool HasFields = false;
+  std::string Fields;
+  std::string Skip;
+};
+
+class TUsageError : public std::exception {
+ public:
+  explicit TUsageError(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+// Field names on the command line are UTF-8; the table's are Windows-1251.
+std::string ArgumentText(const std::string& text, const char* option) {
+  std::string cp1251;
+  std::string reason;
+  if (!Utf8ToCp1251Exact(text, cp1251, reason)) {
+    throw TUsageError(std::string(option) + " '" + text + "': " + reason);
+  }
+  return cp1251;
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  TCommandLine line;
+  line.Command = args[0];
+  const bool opens = line.Command == "info" || line.Command == "dump" || line.Command == "copy";
+  const bool sorts = line.Command == "dump" || line.Command == "copy";
+  std::size_t wanted = 0;
+  if (line.Command == "info" || line.Command == "dump") {
+    wanted = 1;
+  } else if (line.Command == "copy" || line.Command == "import") {
+    wanted = 2;
+  } else {
+    throw TUsageError("unknown command '" + line.Command + "'");
+  }
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const auto value = [&](const char* option) -> std::string {
+      if (i + 1 >= args.size()) throw TUsageError(std::string(option) + " needs a value");
+      return args[++i];
+    };
+    if (arg == "--partial" && opens) {
+      line.Partial = true;
+    } else if (arg == "--backup" && line.Command == "copy") {
+      line.Backup = true;
+    } else if (arg == "--sorted" && sorts) {
+      line.HasSorted = true;
+      line.Sorted = ArgumentText(value("--sorted"), "--sorted");
+    } else if (arg == "--fields" && line.Command == "import") {
+      line.HasFields = true;
+      line.Fields = value("--fields");
+    } else if (arg == "--skip" && line.Command == "import") {
+      line.Skip = ArgumentText(value("--skip"), "--skip");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw TUsageError("unknown option '" + arg + "' of " + line.Command);
+    } else {
+      line.Files.push_back(arg);
+    }
+  }
+  if (line.Files.size() != wanted) {
+    throw TUsageError(line.Command + " takes " +
+                      (wanted == 1 ? std::string("one file") : std::string("two files")));
+  }
+  if (line.Command == "import" && !line.HasFields) {
+    throw TUsageError("import needs --fields, such as --fields 'MS:string:20;KOEF:float'");
+  }
+  return line;
+}
+
+void OpenFile(TToolTable& table, TProgressBar& bar, const std::string& file, bool partial) {
+  table.SetTableName(file);
+  table.SetPartialOpen(partial);
+  bar.Begin("ilvar: " + file);
+  table.Messages().SetFile(file);
+  table.Open();
+  table.Messages().SetFile({});
+  bar.End();
+}
+
+void SaveFile(TToolTable& table, TProgressBar& bar, const std::string& file) {
+  bar.Begin("ilvar: " + file);
+  table.SaveToFile(file);
+  bar.End();
+}
+
+bool IsHexType(ds::TFieldType type) { return type == ds::ftBlob || type == ds::ftGraphic; }
+
+// ---- info
+
+int RunInfo(const TCommandLine& line, std::ostream& out, TProgressBar& bar,
+            TToolMessages& messages) {
+  TToolTable table(bar, messages);
+  OpenFile(table, bar, line.Files[0], line.Partial);
+  const TIlvarCursor& store = table.StoreOf();
+  std::error_code error;
+  const auto size = std::filesystem::file_size(line.Files[0], error);
+  std::string text;
+  text += "file\t" + line.Files[0] + "\n";
+  text += "size\t" + (error ? std::string("?") : std::to_string(size)) + " bytes\n";
+  text += "records\t" + std::to_string(table.RecordCount()) + "\n";
+  text += "notes\t" + EscapeCell(plat::Cp1251ToUtf8(store.FileNotes())) + "\n";
+  text += "fields\t" + std::to_string(store.DescriptorCount()) + "\n";
+  text += "no\torigin\tname\ttype\tletter\tsize\tdefault\textra\n";
+  for (int i = 0; i < store.DescriptorCount(); ++i) {
+    const TIlvarField& field = *store.DescriptorAt(i);
+    const auto cell = [](const std::string& value) {
+      return EscapeCell(plat::Cp1251ToUtf8(value));
+    };
+    text += std::to_string(i + 1) + "\t" + cell(field.Origin) + "\t" + cell(field.Name) + "\t" +
+            EngineTypeName(field.FieldType) + "\t" +
+            std::string(1, TypeCodeOf(field.FieldType, field.Size)) + "\t" +
+            std::to_string(field.Size) + "\t" + cell(field.DefaultValue) + "\t" +
+            cell(field.ExtraText) + "\n";
+  }
+  out << text;
+  return kExitOk;
+}
+
+// ---- dump
+
+void AppendValue(const ds::TField& field, std::string& row) {
+  if (field.IsNull()) return;
+  const std::string value = field.AsString();
+  if (IsHexType(field.DataType())) {
+    row += HexOf(value);
+  } else {
+    row += EscapeCell(plat::Cp1251ToUtf8(value));
+  }
+}
+
+int RunDump(const TCommandLine& line, std::ostream& out, TProgressBar& bar,
+            TToolMessages& messages) {
+  TToolTable table(bar, messages);
+  OpenFile(table, bar, line.Files[0], line.Partial);
+  if (line.HasSorted) table.SetIndexFieldNames(line.Sorted);
+  const ds::TFields& fields = table.Fields();
+  std::string text;
+  for (int i = 0; i < fields.Count(); ++i) {
+    if (i > 0) text += '\t';
+    text += EscapeCell(plat::Cp1251ToUtf8(fields[i]->FieldName()));
+  }
+  text += '\n';
+  // The rows go out in large pieces: a million records stay one write per
+  // megabyte, not one per cell.
+  constexpr std::size_t kChunk = 1 << 20;
+  for (table.First(); !table.Eof(); table.Next()) {
+    for (int i = 0; i < fields.Count(); ++i) {
+      if (i > 0) text += '\t';
+      AppendValue(*fields[i], text);
+    }
+    text += '\n';
+    if (text.size() >= kChunk) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  if (!out) throw std::runtime_error("cannot write the output");
+  return kExitOk;
+}
+
+// ---- import
+
+// Gives one cell to its field through the field's own text conversion.
+// False with the reason when the field or the code page refuses it.
+bool SetCell(ds::TField& field, std::string_view cell, std::string& reason) {
+  std::string value;
+  if (IsHexType(field.DataType())) {
+    if (!BytesOfHex(cell, value)) {
+      reason = "'" + std::string(cell) + "' is not a hexadecimal value";
+      return false;
+    }
+  } else if (!Utf8ToCp1251Exact(UnescapeCell(cell), value, reason)) {
+    reason = "'" + std::string(cell) + "': " + reason;
+    return false;
+  }
+  // A text field cuts what does not fit; the import must not lose it.
+  if (field.DataType() == ds::ftString && static_cast<int>(value.size()) > field.Size()) {
+    reason = plat::Format("'%s' is longer than the field's %d characters",
+                          std::string(cell).c_str(), field.Size());
+    return false;
+  }
+  // The dataset leaves an AutoInc field alone: its numbers only ever come
+  // from a file, and a number given here would be lost without a word.
+  if (field.DataType() == ds::ftAutoInc && !value.empty() && value != "0") {
+    reason = "'" + std::string(cell) +
+             "': an AutoInc field takes no value through the dataset; leave it empty";
+    return false;
+  }
+  try {
+    field.SetAsString(value);
+  } catch (const std::exception& error) {
+    reason = MessageText(error.what());
+    return false;
+  }
+  return true;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw std::runtime_error("cannot open file " + path + ": " +
+                             std::generic_category().message(errno));
+  }
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw std::runtime_error("cannot read file " + path);
+  return text;
+}
+
+int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
+              TToolMessages& messages) {
+  std::vector<TIlvarFieldSpec> specs;
+  std::string message;
+  if (!ParseFieldList(line.Fields, specs, message)) throw TUsageError("--fields: " + message);
+  const std::string& tsv_name = line.Files[0];
+  const std::string& out_name = line.Files[1];
+  const std::string tsv = ReadWholeFile(tsv_name);
+  const std::vector<std::string_view> lines = SplitLines(tsv);
+  if (lines.empty()) throw std::runtime_error(tsv_name + ": no header row");
+
+  TToolTable table(bar, messages);
+  for (const TIlvarFieldSpec& spec : specs)
+    table.FieldDefs().Add(spec.Name, spec.DataType, spec.Size);
+  table.Open();
+
+  // Each header cell names the field its column goes to; columns in --skip
+  // go nowhere.
+  std::vector<std::string> skip_names;
+  for (std::size_t start = 0; start <= line.Skip.size();) {
+    std::size_t end = line.Skip.find(';', start);
+    if (end == std::string::npos) end = line.Skip.size();
+    if (end > start) skip_names.push_back(line.Skip.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::vector<std::string_view> header = SplitCells(lines[0]);
+  std::vector<ds::TField*> target(header.size(), nullptr);
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    std::string name;
+    std::string reason;
+    const std::string shown(header[c]);
+    if (!Utf8ToCp1251Exact(UnescapeCell(header[c]), name, reason)) {
+      throw std::runtime_error(tsv_name + ":1: column '" + shown + "': " + reason);
+    }
+    bool skipped = false;
+    for (const std::string& skip : skip_names) skipped = skipped || plat::AnsiSameText(skip, name);
+    if (skipped) continue;
+    ds::TField* field = table.FindField(name);
+    if (field == nullptr) {
+      throw std::runtime_error(tsv_name + ":1: column '" + shown +
+                               "' is no field of --fields (name it in --skip to leave it out)");
+    }
+    for (std::size_t earlier = 0; earlier < c; ++earlier) {
+      if (target[earlier] == field) {
+        throw std::runtime_error(tsv_name + ":1: field '" + shown + "' has two columns");
+      }
+    }
+    target[c] = field;
+  }
+
+  int refused = 0;
+  const int rows = static_cast<int>(lines.size()) - 1;
+  bar.Begin("ilvar: " + tsv_name);
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    const std::vector<std::string_view> cells = SplitCells(lines[l]);
+    std::string reason;
+    if (cells.size() != header.size()) {
+      reason = std::to_string(cells.size()) + " cells where the header row has " +
+               std::to_string(header.size());
+    } else {
+      table.Append();
+      std::string field_name;
+      for (std::size_t c = 0; c < cells.size() && reason.empty(); ++c) {
+        if (target[c] == nullptr) continue;
+        if (!SetCell(*target[c], cells[c], reason)) {
+          field_name = plat::Cp1251ToUtf8(target[c]->FieldName());
+        }
+      }
+      if (reason.empty()) {
+        try {
+          table.Post();
+        } catch (const std::exception& error) {
+          reason = MessageText(error.what());
+        }
+      } else {
+        reason = field_name + ": " + reason;
+      }
+      if (!reason.empty()) table.Cancel();
+    }
+    if (!reason.empty()) {
+      bar.End();
+      err << "ilvar: " << tsv_name << ':' << l + 1 << ": " << reason << '\n';
+      ++refused;
+    }
+    if (rows >= 100 && (l % (rows / 100 + 1)) == 0) bar.Show(static_cast<int>(l * 100 / rows));
+  }
+  bar.End();
+  if (refused > 0) {
+    err << "ilvar: " << refused << " of " << rows << " rows refused; " << out_name
+        << " is not written\n";
+    return kExitFailed;
+  }
+  SaveFile(table, bar, out_name);
+  return kExitOk;
+}
+
+// ---- copy
+
+int RunCopy(const TCommandLine& line, TProgressBar& bar, TToolMessages& messages) {
+  TToolTable table(bar, messages);
+  OpenFile(table, bar, line.Files[0], line.Partial);
+  TIlvarSaveOptions options;
+  if (line.Backup) options.Include(savAutoBackup);
+  if (line.HasSorted) {
+    table.SetIndexFieldNames(line.Sorted);
+    options.Include(savSortOnIndex);
+  }
+  table.SetSaveOptions(options);
+  SaveFile(table, bar, line.Files[1]);
+  return kExitOk;
+}
+
+}  // namespace
+
+const char* IlvarHelp() { return kHelp; }
+
+std::string ProgressFrame(const std::string& label, int percent) {
+  constexpr int kWidth = 30;
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  const int filled = percent * kWidth / 100;
+  char number[8];
+  std::snprintf(number, sizeof(number), "%3d%%", percent);
+  return "\r" + label + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+         std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " + number;
+}
+
+int RunIlvar(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             bool err_is_terminal) {
+  if (args.empty()) {
+    err << "ilvar: no command; see ilvar --help\n";
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    out << kHelp << FieldTypeNamesHelp() << '\n';
+    out.flush();
+    return out ? kExitOk : kExitFailed;
+  }
+  TToolMessages messages(err);
+  TProgressBar bar(err, err_is_terminal);
+  try {
+    const TCommandLine line = ParseCommandLine(args);
+    if (line.Command == "info") return RunInfo(line, out, bar, messages);
+    if (line.Command == "dump") return RunDump(line, out, bar, messages);
+    if (line.Command == "import") return RunImport(line, err, bar, messages);
+    return RunCopy(line, bar, messages);
+  } catch (const TUsageError& error) {
+    bar.End();
+    err << "ilvar: " << error.what() << "; see ilvar --help\n";
+    return kExitUsage;
+  } catch (const std::exception& error) {
+    bar.End();
+    err << "ilvar: " << MessageText(error.what()) << '\n';
+    return kExitFailed;
+  }
+}
+
+}  // namespace ilvar::tool
