@@ -1,5 +1,6 @@
 #include "tools/TVornCalc.h"
 
+#include <iterator>
 #include <string>
 
 #include "app/WeightCalculation.h"
@@ -25,6 +26,8 @@ enum TInputColumn : std::uint8_t {
   icOp,
   icCount
 };
+
+static_assert(icCount == TVornCalc::kInputColumnCount);
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -83,7 +86,7 @@ bool TVornCalc::Feed(std::string_view input, std::string& out, std::string& erro
   std::string lines = pending_.substr(0, complete);
   pending_.erase(0, complete);
   const bool ok = TakeLines(lines, false, error);
-  out += plat::Cp1251ToUtf8(rows_);
+  out += rows_;
   rows_.clear();
   return ok;
 }
@@ -94,11 +97,13 @@ bool TVornCalc::Finish(std::string& out, std::string& error) {
     return false;
   }
   bool ok = true;
+  // Blank lines at the very end are no rows.
+  blank_lines_ = 0;
   if (!pending_.empty()) {
     std::string rest;
     rest.swap(pending_);
     ok = TakeLines(rest, true, error);
-    out += plat::Cp1251ToUtf8(rows_);
+    out += rows_;
     rows_.clear();
   }
   if (ok && !header_done_) {
@@ -115,8 +120,7 @@ bool TVornCalc::TakeLines(std::string_view text, bool final, std::string& error)
   if (!header_done_ && text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     text.remove_prefix(kUtf8Bom.size());
   }
-  const std::string converted = plat::Utf8ToCp1251(std::string(text));
-  std::string_view rest = converted;
+  std::string_view rest = text;
   while (!rest.empty()) {
     std::size_t end = rest.find('\n');
     std::string_view line;
@@ -137,9 +141,16 @@ bool TVornCalc::TakeLines(std::string_view text, bool final, std::string& error)
         failed_ = true;
         return false;
       }
-    } else {
-      ProcessRow(line);
+      continue;
     }
+    // A blank line is a row only when a row follows it: blank lines at the
+    // end of the input are none.
+    if (line.empty()) {
+      ++blank_lines_;
+      continue;
+    }
+    for (; blank_lines_ > 0; --blank_lines_) ProcessRow({});
+    ProcessRow(line);
   }
   return true;
 }
@@ -156,7 +167,7 @@ bool TVornCalc::TakeHeader(std::string_view line, std::string& error) {
     std::size_t column = 0;
     while (column < names.size() && names[column] != name) ++column;
     if (column == names.size()) {
-      error = "unknown column " + plat::Cp1251ToUtf8(Quoted(name)) + " in the header row";
+      error = "unknown column " + Quoted(name) + " in the header row";
       return false;
     }
     if (seen[column]) {
@@ -205,17 +216,29 @@ bool TVornCalc::ParseOperations(std::string_view text, std::string& reason) {
 }
 
 void TVornCalc::ProcessRow(std::string_view line) {
-  cells_.clear();
+  ++rows_seen_;
+  raw_cells_.clear();
   std::size_t start = 0;
   while (true) {
     const std::size_t tab = line.find('\t', start);
     if (tab == std::string_view::npos) {
-      cells_.push_back(line.substr(start));
+      raw_cells_.push_back(line.substr(start));
       break;
     }
-    cells_.push_back(line.substr(start, tab - start));
+    raw_cells_.push_back(line.substr(start, tab - start));
     start = tab + 1;
   }
+  // The calculation works on Windows-1251 texts; a cell keeps its own text
+  // for the output, since the code page cannot carry every character.
+  cell_texts_.resize(raw_cells_.size());
+  for (std::size_t i = 0; i < raw_cells_.size(); ++i) {
+    cell_texts_[i] = plat::Utf8ToCp1251(std::string(raw_cells_[i]));
+  }
+  given_.fill({});
+  for (std::size_t i = 0; i < raw_cells_.size() && i < column_of_.size(); ++i) {
+    given_[column_of_[i]] = raw_cells_[i];
+  }
+  cells_.assign(cell_texts_.begin(), cell_texts_.end());
   if (cells_.size() != column_of_.size()) {
     WriteRow(BlankSheet(), "error: ",
              "the row has " + std::to_string(cells_.size()) + " cells, the header has " +
@@ -320,16 +343,55 @@ void TVornCalc::ProcessRow(std::string_view line) {
 
 void TVornCalc::WriteRow(const TWeightSheet& sheet, std::string_view outcome_prefix,
                          std::string_view outcome) {
-  for (const std::string* text :
-       {&sheet.Diameter, &sheet.Wall, &sheet.PieceLength, &sheet.GivenWeight,
-        &sheet.GivenWeightUnit, &sheet.GivenLength, &sheet.GivenCount, &sheet.MetreWeight,
-        &sheet.TotalWeight, &sheet.TotalWeightUnit, &sheet.TotalLength, &sheet.TotalCount}) {
-    rows_.append(*text);
+  // The output columns that echo an input column, in output order; the
+  // others are results.
+  static constexpr int kEchoOf[] = {icDiameter,
+                                    icWall,
+                                    icPieceLength,
+                                    icGivenWeight,
+                                    icGivenWeightUnit,
+                                    icGivenLength,
+                                    icGivenCount,
+                                    -1,
+                                    -1,
+                                    icTotalWeightUnit,
+                                    -1,
+                                    -1};
+  const std::string* texts[] = {&sheet.Diameter,        &sheet.Wall,
+                                &sheet.PieceLength,     &sheet.GivenWeight,
+                                &sheet.GivenWeightUnit, &sheet.GivenLength,
+                                &sheet.GivenCount,      &sheet.MetreWeight,
+                                &sheet.TotalWeight,     &sheet.TotalWeightUnit,
+                                &sheet.TotalLength,     &sheet.TotalCount};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const std::string& text = *texts[i];
+    // A cell the sheet still holds as it was given goes out as it came in,
+    // characters outside the code page included.
+    const int echo = kEchoOf[i];
+    if (echo >= 0 && !given_[static_cast<std::size_t>(echo)].empty() &&
+        text == plat::Utf8ToCp1251(std::string(given_[static_cast<std::size_t>(echo)]))) {
+      rows_.append(given_[static_cast<std::size_t>(echo)]);
+    } else {
+      rows_.append(plat::Cp1251ToUtf8(text));
+    }
     rows_ += '\t';
   }
-  rows_.append(outcome_prefix);
-  rows_.append(outcome);
+  std::string shown = plat::Cp1251ToUtf8(std::string(outcome_prefix) + std::string(outcome));
+  // An error quotes a cell in the code page; a cell the code page could not
+  // carry is quoted as it was given.
+  for (std::size_t i = 0; i < raw_cells_.size() && i < cell_texts_.size(); ++i) {
+    const std::string lossy = plat::Cp1251ToUtf8(cell_texts_[i]);
+    if (lossy == raw_cells_[i]) continue;
+    const std::string quoted = "'" + lossy + "'";
+    const std::string as_given = "'" + std::string(raw_cells_[i]) + "'";
+    for (std::size_t at = shown.find(quoted); at != std::string::npos;
+         at = shown.find(quoted, at + as_given.size())) {
+      shown.replace(at, quoted.size(), as_given);
+    }
+  }
+  rows_ += shown;
   rows_ += '\n';
+  if (outcome_prefix != "ok") ++failed_rows_;
 }
 
 bool RunVornCalc(std::string_view input, std::string& out, std::string& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ class TVornCalc {
   // their order.
   static const std::vector<std::string_view>& InputColumns();
   static const std::vector<std::string_view>& OutputColumns();
+  static constexpr std::size_t kInputColumnCount = 10;
+
+  // The rows taken so far, and those whose Outcome is not ok (size_error
+  // or an error).
+  int RowCount() const { return rows_seen_; }
+  int FailedRowCount() const { return failed_rows_; }
 
  private:
   enum TOperation : std::uint8_t { opCalc, opToggleGiven, opToggleTotal };
@@ -44,10 +51,16 @@ class TVornCalc {
 
   bool failed_ = false;
   bool header_done_ = false;
-  std::string pending_;                  // UTF-8 bytes of an unfinished line
-  std::string rows_;                     // Windows-1251 output not yet converted
-  std::vector<std::uint8_t> column_of_;  // input cell index -> input column
-  std::vector<std::string_view> cells_;
+  std::string pending_;                                      // UTF-8 bytes of an unfinished line
+  std::string rows_;                                         // UTF-8 output not yet handed out
+  std::vector<std::uint8_t> column_of_;                      // input cell index -> input column
+  std::vector<std::string_view> cells_;                      // Windows-1251 cells of the row
+  std::vector<std::string_view> raw_cells_;                  // the same cells as given (UTF-8)
+  std::vector<std::string> cell_texts_;                      // what cells_ points into
+  std::array<std::string_view, kInputColumnCount> given_{};  // per input column, as given
+  int blank_lines_ = 0;                                      // blank lines not yet known to be rows
+  int rows_seen_ = 0;
+  int failed_rows_ = 0;
   std::vector<TOperation> operations_;
   TWeightSheet sheet_;
 };

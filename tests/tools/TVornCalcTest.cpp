@@ -182,6 +182,51 @@ TEST(TVornCalc, LineEndsAndPiecesDoNotChangeTheResult) {
   EXPECT_EQ(expected, out);
 }
 
+TEST(TVornCalc, CellsOutsideTheCodePageComeBackAsGiven) {
+  const std::string input = Line({"Diameter", "Wall", "TotalWeightUnit", "Density"}) +
+                            Line({"57Ω", "3,5", "кг.", "7850"}) +
+                            Line({"57", "3,5", "кг✓", "7850"}) + Line({"57", "3,5", "кг.", "78🔥"}) +
+                            Line({"57", "3,5", "кг.", "7850"});
+  const std::string expected =
+      kOutputHeader +
+      Line({"57Ω", "3,5", "", "", "тн.", "", "", "", "", "кг.", "", "",
+            "error: '57Ω' is not a valid floating point value"}) +
+      Line({"57", "3,5", "", "", "тн.", "", "", "", "", "кг✓", "", "",
+            "error: TotalWeightUnit 'кг✓' is neither \"кг.\" nor \"тн.\""}) +
+      Line({"57", "3,5", "", "", "тн.", "", "", "", "", "кг.", "", "",
+            "error: Density '78🔥' is not a number"}) +
+      Line({"57", "3,5", "", "", "тн.", "", "", "4,618", "", "кг.", "", "", "ok"});
+  EXPECT_EQ(expected, Process(input));
+}
+
+TEST(TVornCalc, BlankLinesAtTheEndAreNoRowsAndFailedRowsAreCounted) {
+  const std::string rows = Line({"Diameter", "Wall", "Density"}) + Line({"57", "3,5", "7850"}) +
+                           Line({"57", "30", "7850"}) + Line({"57", "x", "7850"});
+  const std::string expected = Process(rows);
+  EXPECT_EQ(expected, Process(rows + "\n"));
+  EXPECT_EQ(expected, Process(rows + "\r\n\n"));
+
+  // Fed one byte at a time, the blank lines come before the end is known.
+  vorn::TVornCalc calc;
+  std::string out;
+  std::string error;
+  for (char c : rows + "\n\n") ASSERT_TRUE(calc.Feed(std::string_view(&c, 1), out, error));
+  ASSERT_TRUE(calc.Finish(out, error));
+  EXPECT_EQ(expected, out);
+  EXPECT_EQ(3, calc.RowCount());
+  // size_error and error both count as failed.
+  EXPECT_EQ(2, calc.FailedRowCount());
+
+  // A blank line with a row after it is a row, and a malformed one.
+  vorn::TVornCalc middle;
+  out.clear();
+  ASSERT_TRUE(middle.Feed(Line({"Diameter", "Wall"}) + "\n" + Line({"57", "3,5"}), out, error));
+  ASSERT_TRUE(middle.Finish(out, error));
+  EXPECT_EQ(2, middle.RowCount());
+  EXPECT_EQ(1, middle.FailedRowCount());
+  EXPECT_NE(std::string::npos, out.find("error: the row has 1 cells, the header has 2\n"));
+}
+
 TEST(TVornCalc, BadOrMissingHeaderIsRefused) {
   EXPECT_EQ("unknown column 'Weight' in the header row", HeaderError("Diameter\tWeight\n57\t1\n"));
   EXPECT_EQ("unknown column 'Диаметр' in the header row", HeaderError("Диаметр\n57\n"));

@@ -45,7 +45,7 @@ class VornCalcProgram : public testing::Test {
 };
 
 TEST_F(VornCalcProgram, WeighsRowsFromStandardInput) {
-  EXPECT_EQ(0, RunProgram("",
+  EXPECT_EQ(3, RunProgram("",
                           "Diameter\tWall\tDensity\tGivenLength\tTotalWeightUnit\r\n"
                           "57\t3,5\t7850\t1000\tкг.\r\n"
                           "57\t3,5\t7850\t1000\tkg\r\n"));
@@ -56,14 +56,42 @@ TEST_F(VornCalcProgram, WeighsRowsFromStandardInput) {
       "57\t3,5\t\t\tтн.\t1000\t\t\t\tkg\t\t\t"
       "error: TotalWeightUnit 'kg' is neither \"кг.\" nor \"тн.\"\n",
       out_);
+  // A row that is not ok is summed up on standard error, never among the rows.
+  EXPECT_EQ("vorn-calc: 1 of 2 rows failed\n", err_);
+
+  EXPECT_EQ(0, RunProgram("", "Diameter\tWall\tDensity\n57\t3,5\t7850\n\n"));
   EXPECT_EQ("", err_);
+}
+
+TEST_F(VornCalcProgram, ReadsAFileNamedOnTheCommandLine) {
+  const std::string path =
+      testing::TempDir() + "vorn_calc_file_" + std::to_string(getpid()) + ".tsv";
+  std::ofstream(path, std::ios::binary) << "Diameter\tWall\tDensity\n57\t3,5\t7850\n";
+  EXPECT_EQ(0, RunProgram("'" + path + "'", "Diameter\n1\n"));
+  EXPECT_NE(std::string::npos, out_.find("\n57\t3,5\t\t\tтн.\t\t\t4,618\t\tтн.\t\t\tok\n"));
+  EXPECT_EQ("", err_);
+  // "-" is standard input.
+  EXPECT_EQ(0, RunProgram("-", "Diameter\tWall\tDensity\n57\t3,5\t7850\n"));
+  EXPECT_NE(std::string::npos, out_.find("\tok\n"));
+  std::remove(path.c_str());
+
+  EXPECT_EQ(1, RunProgram("'" + path + "'", ""));
+  EXPECT_EQ("", out_);
+  EXPECT_EQ("vorn-calc: cannot open '" + path + "': No such file or directory\n", err_);
+  EXPECT_EQ(2, RunProgram("a.tsv b.tsv", ""));
+  EXPECT_EQ("vorn-calc: unknown argument 'b.tsv'; see vorn-calc --help\n", err_);
 }
 
 TEST_F(VornCalcProgram, HelpIsInRussianAndEnglish) {
   EXPECT_EQ(0, RunProgram("--help", ""));
   EXPECT_NE(std::string::npos, out_.find("Использование: vorn-calc"));
   EXPECT_NE(std::string::npos, out_.find("Usage: vorn-calc"));
-  EXPECT_NE(std::string::npos, out_.find("toggle_given"));
+  for (const char* text :
+       {"toggle_given", "Diameter (the outer diameter)", "An empty density is 0",
+        "the weight (GivenWeight) wins", "numbers take the comma", "Diameter (наружный диаметр)",
+        "Пустая плотность - 0", "3 when every row was processed", "data/grades.tsv"}) {
+    EXPECT_NE(std::string::npos, out_.find(text)) << text;
+  }
   EXPECT_EQ("", err_);
 }
 
