@@ -31,6 +31,39 @@ std::string EscapeCell(std::string_view text) {
   return cell;
 }
 
+void AppendCp1251Cell(std::string_view cp1251, std::string& cell) {
+  for (const char ch : cp1251) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x80) {
+      const char16_t unicode = plat::Cp1251ToUnicode(byte);
+      if (unicode < 0x800) {
+        cell += static_cast<char>(0xC0 | (unicode >> 6));
+      } else {
+        cell += static_cast<char>(0xE0 | (unicode >> 12));
+        cell += static_cast<char>(0x80 | ((unicode >> 6) & 0x3F));
+      }
+      cell += static_cast<char>(0x80 | (unicode & 0x3F));
+      continue;
+    }
+    switch (ch) {
+      case '\t':
+        cell += "\\t";
+        break;
+      case '\n':
+        cell += "\\n";
+        break;
+      case '\r':
+        cell += "\\r";
+        break;
+      case '\\':
+        cell += "\\\\";
+        break;
+      default:
+        cell += ch;
+    }
+  }
+}
+
 std::string UnescapeCell(std::string_view cell) {
   std::string text;
   text.reserve(cell.size());
@@ -159,12 +192,18 @@ bool Utf8ToCp1251Exact(std::string_view text, std::string& cp1251, std::string& 
 
 std::vector<std::string_view> SplitCells(std::string_view line) {
   std::vector<std::string_view> cells;
+  SplitCells(line, cells);
+  return cells;
+}
+
+void SplitCells(std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
   std::size_t start = 0;
   while (true) {
     const std::size_t tab = line.find('\t', start);
     if (tab == std::string_view::npos) {
       cells.push_back(line.substr(start));
-      return cells;
+      return;
     }
     cells.push_back(line.substr(start, tab - start));
     start = tab + 1;

@@ -11,6 +11,9 @@ namespace ilvar::tool {
 // A text with tab, line feed, carriage return and backslash written as "\t",
 // "\n", "\r" and "\\", so that a cell never holds a separator.
 std::string EscapeCell(std::string_view text);
+// Appends a Windows-1251 text to `cell` as UTF-8, escaped as EscapeCell
+// does, without a copy between.
+void AppendCp1251Cell(std::string_view cp1251, std::string& cell);
 // The reverse of EscapeCell; a backslash before any other character, and a
 // backslash at the end, stand for themselves.
 std::string UnescapeCell(std::string_view cell);
@@ -28,6 +31,8 @@ bool Utf8ToCp1251Exact(std::string_view text, std::string& cp1251, std::string& 
 
 // The cells of one line, split at every tab.
 std::vector<std::string_view> SplitCells(std::string_view line);
+// The same into a list the caller keeps from line to line.
+void SplitCells(std::string_view line, std::vector<std::string_view>& cells);
 
 // Splits a whole text into lines at "\n", each without its "\r\n" or "\n";
 // an empty text after the last line end is not a line, and neither are

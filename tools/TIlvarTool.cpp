@@ -320,7 +320,7 @@ void AppendValue(const ds::TField& field, std::string& row) {
   if (IsHexType(field.DataType())) {
     row += HexOf(value);
   } else {
-    row += EscapeCell(plat::Cp1251ToUtf8(value));
+    AppendCp1251Cell(value, row);
   }
 }
 
@@ -358,15 +358,26 @@ int RunDump(const TCommandLine& line, std::ostream& out, TProgressBar& bar,
 
 // ---- import
 
+// Most cells hold neither escapes nor letters beyond ASCII: they are their
+// own value.
+bool IsPlainAscii(std::string_view cell) {
+  for (const char ch : cell) {
+    if (ch == '\\' || static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Gives one cell to its field through the field's own text conversion.
 // False with the reason when the field or the code page refuses it.
-bool SetCell(ds::TField& field, std::string_view cell, std::string& reason) {
-  std::string value;
+// `value` is room the caller keeps from cell to cell.
+bool SetCell(ds::TField& field, std::string_view cell, std::string& value, std::string& reason) {
   if (IsHexType(field.DataType())) {
     if (!BytesOfHex(cell, value)) {
       reason = "'" + std::string(cell) + "' is not a hexadecimal value";
       return false;
     }
+  } else if (IsPlainAscii(cell)) {
+    value.assign(cell);
   } else if (!Utf8ToCp1251Exact(UnescapeCell(cell), value, reason)) {
     reason = "'" + std::string(cell) + "': " + reason;
     return false;
@@ -457,8 +468,10 @@ int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
   int refused = 0;
   const int rows = static_cast<int>(lines.size()) - 1;
   bar.Begin("ilvar: " + tsv_name);
+  std::vector<std::string_view> cells;
+  std::string value;
   for (std::size_t l = 1; l < lines.size(); ++l) {
-    const std::vector<std::string_view> cells = SplitCells(lines[l]);
+    SplitCells(lines[l], cells);
     std::string reason;
     if (cells.size() != header.size()) {
       reason = std::to_string(cells.size()) + " cells where the header row has " +
@@ -468,7 +481,7 @@ int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
       std::string field_name;
       for (std::size_t c = 0; c < cells.size() && reason.empty(); ++c) {
         if (target[c] == nullptr) continue;
-        if (!SetCell(*target[c], cells[c], reason)) {
+        if (!SetCell(*target[c], cells[c], value, reason)) {
           field_name = plat::Cp1251ToUtf8(target[c]->FieldName());
         }
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -169,6 +170,17 @@ struct TPlaceCase {
   int NewIndex;
 };
 
+// A case is named, and printed, after what it inserts and how the keys are
+// ordered, never after its bytes.
+std::string PlaceCaseName(const TPlaceCase& c) {
+  std::string name = std::string("Insert") + c.Inserted;
+  name += c.Options.Contains(vsoInsertInOrder) ? "InOrder" : "Appended";
+  if (c.Options.Contains(vsoDescendSort)) name += "Descending";
+  return name;
+}
+
+void PrintTo(const TPlaceCase& c, std::ostream* os) { *os << PlaceCaseName(c); }
+
 class TIlvarDatasetPlacing : public ::testing::TestWithParam<TPlaceCase> {};
 
 TEST_P(TIlvarDatasetPlacing, NewRecordGoesToItsKeyPosition) {
@@ -198,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlaceCase{"B", {vsoInsertInOrder}, "A,B,B,D", 1},
                       TPlaceCase{"E", {vsoInsertInOrder}, "A,B,D,E", 3},
                       TPlaceCase{"C", {vsoInsertInOrder, vsoDescendSort}, "D,C,B,A", 1},
-                      TPlaceCase{"C", {}, "A,B,D,C", 3}));
+                      TPlaceCase{"C", {}, "A,B,D,C", 3}),
+    [](const ::testing::TestParamInfo<TPlaceCase>& place) { return PlaceCaseName(place.param); });
 
 TEST(TIlvarDatasetKeys, EqualKeyIsPlacedBeforeTheExistingRecord) {
   TTestTable table(GradeTable({{"A", 1}, {"B", 2}, {"D", 3}}));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "tools/IlvarFieldList.h"
 #include "tools/IlvarText.h"
 
@@ -15,6 +16,17 @@ TEST(IlvarText, EscapesSeparatorsAndBackslashesAndTakesThemBack) {
   EXPECT_EQ(text, UnescapeCell(EscapeCell(text)));
   // A backslash before anything else, or at the end, is itself.
   EXPECT_EQ("C:\\base\\", UnescapeCell("C:\\base\\"));
+}
+
+TEST(IlvarText, ACodePageCellComesOutAsItsUtf8Escaped) {
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  std::string cell = "x";
+  AppendCp1251Cell(every_byte, cell);
+  EXPECT_EQ("x" + EscapeCell(plat::Cp1251ToUtf8(every_byte)), cell);
+  cell.clear();
+  AppendCp1251Cell("\xd1\xf2\x33\xf1\xef\t\x88", cell);
+  EXPECT_EQ("Ст3сп\\t€", cell);
 }
 
 TEST(IlvarText, HexIsLowercaseAndReadsEitherCase) {
