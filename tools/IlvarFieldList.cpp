@@ -188,7 +188,11 @@ const char* EngineTypeName(TIlvarFieldType type) {
 
 const char* FieldTypeNamesHelp() {
   return "smallint, integer, int64, boolean, float (double), currency, date, time, datetime,\n"
-         "autoinc, smallstr:N (N<=35), string:N (N<=8191), blob, memo, fmtmemo, graphic";
+         "autoinc, smallstr:N (N<=35), string:N (N<=8191), blob, memo, fmtmemo, graphic.\n"
+         "string:N до 35 хранится как smallstr; autoinc при импорте значений не принимает\n"
+         "(его номера приходят только из файла).\n"
+         "string:N up to 35 is kept as smallstr; autoinc takes no values on import (its\n"
+         "numbers only ever come from a file).";
 }
 
 }  // namespace ilvar::tool
