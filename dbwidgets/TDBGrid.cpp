@@ -83,8 +83,10 @@ class TGridEditor : public QLineEdit {
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_F2:
-      case Qt::Key_Insert:
         return true;
+      case Qt::Key_Insert:
+        // Ctrl+Insert and Shift+Insert copy and paste in the text.
+        return (event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0;
       case Qt::Key_Home:
       case Qt::Key_End:
       case Qt::Key_Delete:

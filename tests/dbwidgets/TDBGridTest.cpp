@@ -385,6 +385,20 @@ TEST_F(GridTest, EmptyDatasetTakesItsFirstRecordFromTyping) {
   EXPECT_FALSE(dataset->IsEmpty());
 }
 
+TEST_F(GridTest, CtrlAndShiftInsertCopyAndPasteInTheEditorInsteadOfInserting) {
+  Type("Ст5");
+  ASSERT_TRUE(EditorShown());
+  Press(Qt::Key_A, Qt::ControlModifier);
+  Press(Qt::Key_Insert, Qt::ControlModifier);
+  Press(Qt::Key_End);
+  Press(Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("Ст5Ст5"));
+  EXPECT_EQ(dataset->State(), ds::dsEdit);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(Stored("MS")[0], "\xD1\xF2\x35\xD1\xF2\x35");
+  EXPECT_EQ(dataset->RowCount(), 5);
+}
+
 TEST_F(GridTest, CharactersOutsideTheCodePageNeverReachTheField) {
   Type("A✓Б");
   EXPECT_EQ(EditorText(), QString::fromUtf8("AБ"));
