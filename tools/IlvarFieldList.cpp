@@ -48,7 +48,7 @@ bool SameAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool ParseOne(std::string_view item, TIlvarFieldSpec& spec, std::string& message) {
+bool ParseOne(std::string_view item, TIlvarFieldSpec& def, std::string& message) {
   const std::string whole(item);
   const std::size_t colon = item.find(':');
   if (colon == std::string_view::npos) {
@@ -75,7 +75,7 @@ bool ParseOne(std::string_view item, TIlvarFieldSpec& spec, std::string& message
     return false;
   }
   std::string reason;
-  if (!Utf8ToCp1251Exact(name, spec.Name, reason)) {
+  if (!Utf8ToCp1251Exact(name, def.Name, reason)) {
     message = "field name '" + std::string(name) + "': " + reason;
     return false;
   }
@@ -87,8 +87,8 @@ bool ParseOne(std::string_view item, TIlvarFieldSpec& spec, std::string& message
     message = "unknown field type '" + std::string(type) + "' in '" + whole + "'";
     return false;
   }
-  spec.DataType = found->DataType;
-  spec.Size = 0;
+  def.DataType = found->DataType;
+  def.Size = 0;
   if (found->MaxSize == 0) {
     if (has_size) {
       message = "field type '" + std::string(type) + "' takes no size, in '" + whole + "'";
@@ -110,7 +110,7 @@ bool ParseOne(std::string_view item, TIlvarFieldSpec& spec, std::string& message
               "' is not a number from 1 to " + std::to_string(found->MaxSize);
     return false;
   }
-  spec.Size = size;
+  def.Size = size;
   return true;
 }
 
@@ -128,15 +128,15 @@ bool ParseFieldList(std::string_view text, std::vector<TIlvarFieldSpec>& fields,
     start = end + 1;
     // A ";" at the end, or doubled, leaves an empty item that names nothing.
     if (item.empty()) continue;
-    TIlvarFieldSpec spec;
-    if (!ParseOne(item, spec, message)) return false;
+    TIlvarFieldSpec def;
+    if (!ParseOne(item, def, message)) return false;
     for (const TIlvarFieldSpec& earlier : fields) {
-      if (plat::AnsiSameText(earlier.Name, spec.Name)) {
+      if (plat::AnsiSameText(earlier.Name, def.Name)) {
         message = "field '" + std::string(item.substr(0, item.find(':'))) + "' is defined twice";
         return false;
       }
     }
-    fields.push_back(spec);
+    fields.push_back(def);
   }
   if (fields.empty()) {
     message = "no field definitions, as in MS:string:20;KOEF:float";

@@ -355,9 +355,9 @@ std::string ReadWholeFile(const std::string& path) {
 
 int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
               TToolMessages& messages) {
-  std::vector<TIlvarFieldSpec> specs;
+  std::vector<TIlvarFieldSpec> defs;
   std::string message;
-  if (!ParseFieldList(line.Fields, specs, message)) throw TUsageError("--fields: " + message);
+  if (!ParseFieldList(line.Fields, defs, message)) throw TUsageError("--fields: " + message);
   const std::string& tsv_name = line.Files[0];
   const std::string& out_name = line.Files[1];
   const std::string tsv = ReadWholeFile(tsv_name);
@@ -365,8 +365,8 @@ int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
   if (lines.empty()) throw std::runtime_error(tsv_name + ": no header row");
 
   TToolTable table(bar, messages);
-  for (const TIlvarFieldSpec& spec : specs)
-    table.FieldDefs().Add(spec.Name, spec.DataType, spec.Size);
+  for (const TIlvarFieldSpec& def : defs)
+    table.FieldDefs().Add(def.Name, def.DataType, def.Size);
   table.Open();
 
   // Each header cell names the field its column goes to; columns in --skip
