@@ -7,27 +7,35 @@
 
 namespace ilvar::tool {
 
+namespace {
+
+// One character of a cell, with the characters that would end the cell or
+// the row, and the escape character itself, written as escapes.
+void AppendEscaped(char ch, std::string& cell) {
+  switch (ch) {
+    case '\t':
+      cell += "\\t";
+      break;
+    case '\n':
+      cell += "\\n";
+      break;
+    case '\r':
+      cell += "\\r";
+      break;
+    case '\\':
+      cell += "\\\\";
+      break;
+    default:
+      cell += ch;
+  }
+}
+
+}  // namespace
+
 std::string EscapeCell(std::string_view text) {
   std::string cell;
   cell.reserve(text.size());
-  for (const char ch : text) {
-    switch (ch) {
-      case '\t':
-        cell += "\\t";
-        break;
-      case '\n':
-        cell += "\\n";
-        break;
-      case '\r':
-        cell += "\\r";
-        break;
-      case '\\':
-        cell += "\\\\";
-        break;
-      default:
-        cell += ch;
-    }
-  }
+  for (const char ch : text) AppendEscaped(ch, cell);
   return cell;
 }
 
@@ -45,22 +53,7 @@ void AppendCp1251Cell(std::string_view cp1251, std::string& cell) {
       cell += static_cast<char>(0x80 | (unicode & 0x3F));
       continue;
     }
-    switch (ch) {
-      case '\t':
-        cell += "\\t";
-        break;
-      case '\n':
-        cell += "\\n";
-        break;
-      case '\r':
-        cell += "\\r";
-        break;
-      case '\\':
-        cell += "\\\\";
-        break;
-      default:
-        cell += ch;
-    }
+    AppendEscaped(ch, cell);
   }
 }
 
