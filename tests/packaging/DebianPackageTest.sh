@@ -8,18 +8,7 @@ build=$1
 scratch=$(mktemp -d)
 trap 'rm -rf -- "$scratch"' EXIT
 
-failures=0
-passed=0
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $name" >&2
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname -- "$0")/check.sh"
 
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log" >&2
@@ -65,5 +54,4 @@ for binary in usr/libexec/vorn/vorn usr/bin/vorn-calc usr/bin/ilvar; do
     [ -z "$(readelf -S "$scratch/root/$binary" 2>/dev/null | grep -F '.debug_info')" ]
 done
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+check_summary

@@ -8,18 +8,7 @@ build=$1
 scratch=$(mktemp -d)
 trap 'rm -rf -- "$scratch"' EXIT
 
-failures=0
-passed=0
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $name" >&2
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname -- "$0")/check.sh"
 is_elf() { [ -x "$1" ] && [ "$(head -c 4 -- "$1" | od -An -c | tr -d ' ')" = '177ELF' ]; }
 is_script() { [ -x "$1" ] && [ "$(head -c 2 -- "$1")" = '#!' ]; }
 png_size() { identify -format '%wx%h' "$1" 2>/dev/null; }
@@ -63,5 +52,4 @@ for prefix in /usr /opt/vorn; do
   rm -rf -- "$scratch/home" "$scratch/record"
 done
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+check_summary

@@ -11,18 +11,7 @@ launcher_dir=$(cd -- "$(dirname -- "$launcher")" && pwd -P)
 scratch=$(mktemp -d)
 trap 'rm -rf -- "$scratch"' EXIT
 
-failures=0
-passed=0
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $name" >&2
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname -- "$0")/check.sh"
 
 cat >"$launcher_dir/fake-vorn" <<'PROGRAM'
 #!/bin/sh
@@ -122,5 +111,4 @@ env -i PATH="$PATH" DISPLAY=:99 VORN_TEST_RECORD="$scratch/record" "$launcher" \
 check "no home: status 1" [ $? -eq 1 ]
 check "no home: says so" grep -q 'neither XDG_DATA_HOME nor HOME is set' "$scratch/err"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+check_summary
