@@ -206,5 +206,149 @@ TEST(TIlvarSortKeys, NumberKeysOrderAsTheValuesAndNaNDecidesNothing) {
   EXPECT_EQ(MakeKeyPrefix(&nan, field, false).Decisive, 0);
 }
 
+
+// Any byte but zero, with long shared beginnings: the keys must still
+// order as the record comparison wherever they decide, for every character
+// the code page has (punctuation, spaces, digits, signs, unassigned bytes).
+TEST(TIlvarSortKeys, KeysAgreeWithTheComparisonOverEveryByte) {
+  std::mt19937 random(4711);
+  std::uniform_int_distribution<int> byte(1, 255);
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<int> coin(0, 3);
+  std::vector<char> ranked;
+  for (int c = 1; c < 256; ++c) {
+    if (plat::AnsiPrimaryRanks()[static_cast<std::size_t>(c)] != 0)
+      ranked.push_back(static_cast<char>(c));
+  }
+  ASSERT_GT(ranked.size(), 100u);
+  std::uniform_int_distribution<std::size_t> pick(0, ranked.size() - 1);
+  for (int i = 0; i < 200000; ++i) {
+    std::string a(static_cast<std::size_t>(length(random)), ' ');
+    for (char& c : a)
+      c = coin(random) != 0 ? ranked[pick(random)] : static_cast<char>(byte(random));
+    std::string b = a;
+    if (coin(random) != 0 && !b.empty())
+      b.resize(std::uniform_int_distribution<std::size_t>(0, b.size())(random));
+    const int extra = length(random);
+    for (int k = 0; k < extra; ++k)
+      b += coin(random) != 0 ? ranked[pick(random)] : static_cast<char>(byte(random));
+    if (coin(random) == 0 && !b.empty())
+      b[std::uniform_int_distribution<std::size_t>(0, b.size() - 1)(random)] =
+          static_cast<char>(byte(random));
+    for (bool case_insensitive : {false, true}) {
+      bool decided = false;
+      const int by_keys =
+          KeyOrder(TextKey(a, case_insensitive), TextKey(b, case_insensitive), decided);
+      const std::string a20 = a.substr(0, 20);
+      const std::string b20 = b.substr(0, 20);
+      if (decided) {
+        ASSERT_EQ(by_keys, Sign(CompareTexts(a20, b20, case_insensitive)))
+            << case_insensitive << " " << ::testing::PrintToString(a20) << " / "
+            << ::testing::PrintToString(b20);
+      }
+    }
+  }
+}
+
+
+// Texts over the whole code page (every byte but zero), mostly characters
+// with a collation place, often sharing their first 8 bytes or places, with
+// Int64 extremes and the awkward doubles: the sort gives the record
+// comparison's order, and on a list left in place order every text equal to
+// another without regard to case stands in the one run of its places.
+TEST(TIlvarSortKeys, SortOverTheWholeCodePageGivesTheRecordComparisonsOrder) {
+  std::mt19937 random(2026);
+  std::vector<char> ranked;
+  std::vector<char> any;
+  for (int c = 1; c < 256; ++c) {
+    any.push_back(static_cast<char>(c));
+    if (plat::AnsiPrimaryRanks()[static_cast<std::size_t>(c)] != 0)
+      ranked.push_back(static_cast<char>(c));
+  }
+  // A shared beginning ("ПапеРА" or "ab12cD") cut anywhere, then more.
+  auto text = [&](bool with_unranked) {
+    std::string out = std::string(random() % 2 == 0 ? "\xCF\xE0\xEF\xE5\xF0\xC0" : "ab12cD")
+                          .substr(0, random() % 7);
+    const int extra = static_cast<int>(random() % 8);
+    for (int i = 0; i < extra; ++i) {
+      const std::vector<char>& from = with_unranked && random() % 6 == 0 ? any : ranked;
+      out += from[random() % from.size()];
+    }
+    if (random() % 3 == 0) {
+      for (char& c : out) {
+        const std::string one(1, c);
+        const std::string upper = plat::AnsiUpperCase(one);
+        c = upper[0] != c ? upper[0] : plat::AnsiLowerCase(one)[0];
+      }
+    }
+    return out.substr(0, 20);
+  };
+  const std::int64_t longs[] = {std::numeric_limits<std::int64_t>::min(), -1, 0, 1,
+                                std::numeric_limits<std::int64_t>::max()};
+  const double doubles[] = {-0.0,
+                            0.0,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::infinity(),
+                            -1e-310,
+                            1e-310};
+  const char* key_lists[] = {"MS", "NOTE", "L", "X", "MS;L", "L;MS", "X;NOTE"};
+  int place_ordered = 0;
+  int keys_kept = 0;
+  for (int round = 0; round < 8; ++round) {
+    const bool with_unranked = round % 2 == 1;
+    TTableBytes table;
+    table.Field("XXX.MS K").Field("XXX.NOTE s30").Field("XXX.L e").Field("XXX.X f");
+    for (int i = 0; i < 400; ++i) {
+      const int absent = static_cast<int>(random() % 5);
+      table.Row({Text(text(with_unranked)), absent == 0 ? Empty() : Heap(text(with_unranked)),
+                 Fixed(longs[random() % 5]), Fixed(doubles[random() % (round < 4 ? 7 : 2)])});
+    }
+    const std::string bytes = table.Bytes();
+    plat::TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    TIlvarCursor store;
+    std::string message;
+    ASSERT_TRUE(store.LoadFromStream(stream, message)) << message;
+    for (const char* keys : key_lists) {
+      for (int flags = 0; flags < 4; ++flags) {
+        TIlvarSortContext context;
+        GetKeyDescriptors(store, context.KeyFields, keys);
+        context.CaseInsensitive = (flags & 1) != 0;
+        context.Descending = (flags & 2) != 0;
+        std::vector<TIlvarRecordHandle*> expected;
+        for (int i = 0; i < store.HandleCount(); ++i) expected.push_back(store.HandleAt(i));
+        std::vector<TIlvarRecordHandle*> actual = expected;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const TIlvarRecordHandle* a, const TIlvarRecordHandle* b) {
+                           return CompareForSort(*a, *b, context) < 0;
+                         });
+        TIlvarSortedKeys sorted;
+        SortHandles(actual.data(), actual.size(), context, &sorted);
+        ASSERT_EQ(actual, expected) << keys << " flags " << flags << " round " << round;
+        keys_kept += sorted.Keys.empty() ? 0 : 1;
+        if (!sorted.PlaceOrdered) continue;
+        ++place_ordered;
+        const TIlvarField& first = *context.KeyFields.front();
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+          const std::string_view a = SlotTextOf(actual[i]->Data + first.Offset, first);
+          for (std::size_t j = i + 1; j < actual.size(); ++j) {
+            const std::string_view b = SlotTextOf(actual[j]->Data + first.Offset, first);
+            if (plat::AnsiUpperCase(a) != plat::AnsiUpperCase(b)) continue;
+            for (std::size_t k = i + 1; k < j; ++k) {
+              ASSERT_EQ(ComparePlaces(SlotTextOf(actual[k]->Data + first.Offset, first), a), 0)
+                  << keys << " flags " << flags;
+            }
+          }
+        }
+      }
+    }
+  }
+  // The kept keys and the place order were made, not only the fallbacks.
+  EXPECT_GT(keys_kept, 20);
+  EXPECT_GT(place_ordered, 4);
+}
+
 }  // namespace
 }  // namespace ilvar::testing
