@@ -1,6 +1,7 @@
 #include "app/TEdit.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <string>
 
 #include "app/KeyRules.h"
@@ -28,6 +29,28 @@ int TypedCharacter(const QKeyEvent& event) {
   std::string bytes;
   if (!dbw::FromQt(text, bytes) || bytes.size() != 1) return '?';
   return static_cast<unsigned char>(bytes[0]);
+}
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, [this] { FitLimit(); });
+}
+
+void TEdit::SetMaxLength(int limit) {
+  limit_ = limit;
+  FitLimit();
+}
+
+void TEdit::SetText(const QString& text) {
+  if (limit_ > 0 && text.size() > maxLength()) setMaxLength(static_cast<int>(text.size()));
+  setText(text);
+  FitLimit();
+}
+
+void TEdit::FitLimit() {
+  constexpr int kNoLimit = 32767;
+  const int length = static_cast<int>(text().size());
+  const int limit = limit_ > 0 ? std::max(limit_, length) : kNoLimit;
+  if (maxLength() != limit) setMaxLength(limit);
 }
 
 void TEdit::keyPressEvent(QKeyEvent* event) {

@@ -19,12 +19,26 @@ int TypedCharacter(const QKeyEvent& event);
 // Pasting, by the context menu or Shift+Insert, is not typing and passes by.
 class TEdit : public QLineEdit {
  public:
-  using QLineEdit::QLineEdit;
+  explicit TEdit(QWidget* parent = nullptr);
 
   std::function<void(char& key)> OnKeyPress;
 
+  // The most characters typing and pasting may make (0: no limit). Unlike
+  // QLineEdit's own limit it never cuts a text the program writes: a given
+  // weight turned from tonnes into kilograms may be longer.
+  void SetMaxLength(int limit);
+  // Writes a text, whole whatever its length.
+  void SetText(const QString& text);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Keeps QLineEdit's limit at the typing limit, or at the text's length
+  // while a text written by the program is longer.
+  void FitLimit();
+
+  int limit_ = 0;
 };
 
 }  // namespace vorn

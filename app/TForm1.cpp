@@ -178,7 +178,7 @@ TEdit* TForm1::CreateEdit(QWidget* parent, const char* name, QRect geometry, int
   auto* edit = new TEdit(parent);
   edit->setObjectName(name);
   edit->setGeometry(geometry);
-  if (max_length > 0) edit->setMaxLength(max_length);
+  edit->SetMaxLength(max_length);
   return edit;
 }
 
@@ -467,8 +467,8 @@ TWeightSheet TForm1::ReadSheet() const {
 }
 
 void TForm1::WriteSheet(const TWeightSheet& before, const TWeightSheet& after) {
-  auto write = [](QLineEdit* edit, const std::string& old_text, const std::string& new_text) {
-    if (new_text != old_text) edit->setText(dbw::ToQt(new_text));
+  auto write = [](TEdit* edit, const std::string& old_text, const std::string& new_text) {
+    if (new_text != old_text) edit->SetText(dbw::ToQt(new_text));
   };
   if (after.GivenWeightUnit != before.GivenWeightUnit)
     SpeedButton3->setText(dbw::ToQt(after.GivenWeightUnit));

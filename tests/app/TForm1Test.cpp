@@ -126,6 +126,29 @@ TEST_F(TForm1Window, GivenWeightUnitButtonConvertsTheGivenWeightAndClearsTheBatc
   EXPECT_EQ(Text("Edit5"), "");
 }
 
+// The limit of ten characters is for typing: a weight turned into kilograms
+// is written whole, and typing stays refused until the text is back within it.
+TEST_F(TForm1Window, GivenWeightLongerThanTheTypingLimitIsWrittenWhole) {
+  WriteDefaultGrades();
+  Form();
+  Type("Edit1", "12345678");
+  Click("SpeedButton3");
+  EXPECT_EQ(Button("SpeedButton3")->text(), Q("кг."));
+  EXPECT_EQ(Text("Edit1"), "12345678000");
+  Type("Edit1", "9");
+  EXPECT_EQ(Text("Edit1"), "12345678000");
+  QTest::keyClick(Edit("Edit1"), Qt::Key_Backspace);
+  Type("Edit1", "9");
+  EXPECT_EQ(Text("Edit1"), "1234567800");
+  Click("SpeedButton3");
+  EXPECT_EQ(Text("Edit1"), "1234567,8");
+  Type("Edit1", "9");
+  EXPECT_EQ(Text("Edit1"), "1234567,89");
+  Type("Edit1", "9");
+  EXPECT_EQ(Text("Edit1"), "1234567,89");
+  EXPECT_TRUE(recorder_.Errors.empty());
+}
+
 TEST_F(TForm1Window, PastedNonNumberReachesTheErrorReport) {
   WriteDefaultGrades();
   Form();
