@@ -101,6 +101,18 @@ class TGridEditor : public QLineEdit {
 
 namespace {
 
+// A cell of the title row or the indicator column: button face, light top
+// and left edges, dark right and bottom edges.
+void PaintRaisedCell(QPainter& painter, const QPalette& pal, const QRect& rect) {
+  painter.fillRect(rect, pal.color(QPalette::Button));
+  painter.setPen(pal.color(QPalette::Light));
+  painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());
+  painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() - 1);
+  painter.setPen(pal.color(QPalette::Dark));
+  painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+  painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+}
+
 constexpr int kMinColumnWidth = 8;
 // How near to a column's right border in the title row the mouse resizes it.
 constexpr int kSizingMargin = 3;
@@ -493,21 +505,12 @@ void TDBGrid::PaintTitles(QPainter& painter) {
   const int height = TitleHeight();
   const int right_edge = viewport()->width();
   // The corner above the indicator column, then one raised cell per column.
-  auto raised = [&](const QRect& rect) {
-    painter.fillRect(rect, pal.color(QPalette::Button));
-    painter.setPen(pal.color(QPalette::Light));
-    painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());
-    painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() - 1);
-    painter.setPen(pal.color(QPalette::Dark));
-    painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-  };
-  raised(QRect(0, 0, indicator_width_, height));
+  PaintRaisedCell(painter, pal, QRect(0, 0, indicator_width_, height));
   painter.setPen(pal.color(QPalette::ButtonText));
   for (int i = left_column_; i < ColumnCount(); ++i) {
     const QRect rect = TitleRect(i);
     if (rect.left() >= right_edge) break;
-    raised(rect);
+    PaintRaisedCell(painter, pal, rect);
     painter.setPen(pal.color(QPalette::ButtonText));
     painter.save();
     painter.setClipRect(rect.adjusted(0, 0, -1, -1));
@@ -521,13 +524,7 @@ void TDBGrid::PaintTitles(QPainter& painter) {
 
 void TDBGrid::PaintIndicator(QPainter& painter, const QRect& rect, bool current) {
   const QPalette& pal = palette();
-  painter.fillRect(rect, pal.color(QPalette::Button));
-  painter.setPen(pal.color(QPalette::Light));
-  painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());
-  painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() - 1);
-  painter.setPen(pal.color(QPalette::Dark));
-  painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-  painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+  PaintRaisedCell(painter, pal, rect);
   if (!current) return;
 
   // The marks are drawn, not bitmaps, so they follow the row height.
