@@ -124,6 +124,42 @@ TEST(TIlvarSortKeys, KeysThatDecideAgreeWithTheCollatorOnRandomTexts) {
   EXPECT_GT(decided_count, 40000);
 }
 
+// Loads table bytes into a store.
+::testing::AssertionResult LoadStore(TIlvarCursor& store, const std::string& bytes) {
+  plat::TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  std::string message;
+  if (store.LoadFromStream(stream, message)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << message;
+}
+
+// The store's records sorted on one key list twice: by the sort under test
+// and by the plain stable sort on the record comparison. Bit 0 of `flags`
+// makes the order case-insensitive, bit 1 descending.
+struct TSortedBothWays {
+  TIlvarSortContext Context;
+  std::vector<TIlvarRecordHandle*> Actual;
+  std::vector<TIlvarRecordHandle*> Expected;
+  TIlvarSortedKeys Sorted;
+};
+
+TSortedBothWays SortBothWays(TIlvarCursor& store, const char* keys, int flags) {
+  TSortedBothWays both;
+  TIlvarSortContext& context = both.Context;
+  GetKeyDescriptors(store, context.KeyFields, keys);
+  context.CaseInsensitive = (flags & 1) != 0;
+  context.Descending = (flags & 2) != 0;
+  for (int i = 0; i < store.HandleCount(); ++i) both.Expected.push_back(store.HandleAt(i));
+  both.Actual = both.Expected;
+  std::stable_sort(both.Expected.begin(), both.Expected.end(),
+                   [&](const TIlvarRecordHandle* a, const TIlvarRecordHandle* b) {
+                     return CompareForSort(*a, *b, context) < 0;
+                   });
+  SortHandles(both.Actual.data(), both.Actual.size(), context, &both.Sorted);
+  return both;
+}
+
 // A store over every packable field type, filled at random with many ties,
 // case variants, NaN and negative zero.
 std::string RandomTable(std::mt19937& random, int rows, bool with_unranked) {
@@ -148,28 +184,15 @@ TEST(TIlvarSortKeys, SortGivesExactlyTheOrderOfTheStableSortByTheRecordCompariso
   const char* key_lists[] = {"MS", "NOTE", "KOEF", "N", "B", "MS;N", "KOEF;MS", "N;NOTE;MS"};
   for (int round = 0; round < 12; ++round) {
     const std::string bytes = RandomTable(random, 300 + round * 50, round % 2 == 1);
-    plat::TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    stream.SetPosition(0);
     TIlvarCursor store;
-    std::string message;
-    ASSERT_TRUE(store.LoadFromStream(stream, message)) << message;
+    ASSERT_TRUE(LoadStore(store, bytes));
     for (const char* keys : key_lists) {
       for (int flags = 0; flags < 4; ++flags) {
-        TIlvarSortContext context;
-        GetKeyDescriptors(store, context.KeyFields, keys);
-        context.CaseInsensitive = (flags & 1) != 0;
-        context.Descending = (flags & 2) != 0;
-        std::vector<TIlvarRecordHandle*> expected;
-        for (int i = 0; i < store.HandleCount(); ++i) expected.push_back(store.HandleAt(i));
-        std::vector<TIlvarRecordHandle*> actual = expected;
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&](const TIlvarRecordHandle* a, const TIlvarRecordHandle* b) {
-                           return CompareForSort(*a, *b, context) < 0;
-                         });
-        TIlvarSortedKeys sorted;
-        SortHandles(actual.data(), actual.size(), context, &sorted);
-        ASSERT_EQ(actual, expected) << keys << " flags " << flags << " round " << round;
+        const TSortedBothWays both = SortBothWays(store, keys, flags);
+        const TIlvarSortContext& context = both.Context;
+        const std::vector<TIlvarRecordHandle*>& actual = both.Actual;
+        const TIlvarSortedKeys& sorted = both.Sorted;
+        ASSERT_EQ(actual, both.Expected) << keys << " flags " << flags << " round " << round;
         if (sorted.Keys.empty()) continue;
         const TIlvarField& first = *context.KeyFields.front();
         ASSERT_EQ(sorted.Keys.size(), actual.size());
@@ -305,28 +328,15 @@ TEST(TIlvarSortKeys, SortOverTheWholeCodePageGivesTheRecordComparisonsOrder) {
                  Fixed(longs[random() % 5]), Fixed(doubles[random() % (round < 4 ? 7 : 2)])});
     }
     const std::string bytes = table.Bytes();
-    plat::TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    stream.SetPosition(0);
     TIlvarCursor store;
-    std::string message;
-    ASSERT_TRUE(store.LoadFromStream(stream, message)) << message;
+    ASSERT_TRUE(LoadStore(store, bytes));
     for (const char* keys : key_lists) {
       for (int flags = 0; flags < 4; ++flags) {
-        TIlvarSortContext context;
-        GetKeyDescriptors(store, context.KeyFields, keys);
-        context.CaseInsensitive = (flags & 1) != 0;
-        context.Descending = (flags & 2) != 0;
-        std::vector<TIlvarRecordHandle*> expected;
-        for (int i = 0; i < store.HandleCount(); ++i) expected.push_back(store.HandleAt(i));
-        std::vector<TIlvarRecordHandle*> actual = expected;
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&](const TIlvarRecordHandle* a, const TIlvarRecordHandle* b) {
-                           return CompareForSort(*a, *b, context) < 0;
-                         });
-        TIlvarSortedKeys sorted;
-        SortHandles(actual.data(), actual.size(), context, &sorted);
-        ASSERT_EQ(actual, expected) << keys << " flags " << flags << " round " << round;
+        const TSortedBothWays both = SortBothWays(store, keys, flags);
+        const TIlvarSortContext& context = both.Context;
+        const std::vector<TIlvarRecordHandle*>& actual = both.Actual;
+        const TIlvarSortedKeys& sorted = both.Sorted;
+        ASSERT_EQ(actual, both.Expected) << keys << " flags " << flags << " round " << round;
         keys_kept += sorted.Keys.empty() ? 0 : 1;
         if (!sorted.PlaceOrdered) continue;
         ++place_ordered;
