@@ -185,6 +185,23 @@ void Backup(sqlite3* from, sqlite3* to) {
 }
 
 // A copy of the file database in memory.
+// Runs `sql` once per rowid 1..records, bound to ?1, in one transaction;
+// returns the seconds it took.
+double PerRowInOneTransaction(sqlite3* db, const char* sql, int records, const char* what) {
+  const auto start = Clock::now();
+  Exec(db, "BEGIN");
+  {
+    TStatement statement(db, sql);
+    for (int i = 1; i <= records; ++i) {
+      sqlite3_bind_int(statement.stmt, 1, i);
+      Check(db, sqlite3_step(statement.stmt), what);
+      sqlite3_reset(statement.stmt);
+    }
+  }
+  Exec(db, "COMMIT");
+  return SecondsSince(start);
+}
+
 sqlite3* MemoryCopy(const std::string& file) {
   sqlite3* source = OpenDb(file);
   sqlite3* memory = OpenDb(":memory:");
@@ -502,18 +519,9 @@ void RunSize(int records, int repetitions, const std::string& dir) {
         fresh = MemoryCopy(sqlite_file);
       },
       [&] {
-        const auto start = Clock::now();
-        Exec(fresh, "BEGIN");
-        {
-          TStatement update(fresh, "UPDATE grade SET KOEF = KOEF + 1 WHERE rowid = ?1");
-          for (int i = 1; i <= records; ++i) {
-            sqlite3_bind_int(update.stmt, 1, i);
-            Check(fresh, sqlite3_step(update.stmt), "update");
-            sqlite3_reset(update.stmt);
-          }
-        }
-        Exec(fresh, "COMMIT");
-        return SecondsSince(start) * ms;
+        return PerRowInOneTransaction(fresh, "UPDATE grade SET KOEF = KOEF + 1 WHERE rowid = ?1",
+                                      records, "update") *
+               ms;
       });
   rows.push_back({"edit and post KOEF of every record (vs one UPDATE per row)", "ms", engine_edit,
                   sqlite_update, 0});
@@ -535,18 +543,9 @@ void RunSize(int records, int repetitions, const std::string& dir) {
         fresh = MemoryCopy(sqlite_file);
       },
       [&] {
-        const auto start = Clock::now();
-        Exec(fresh, "BEGIN");
-        {
-          TStatement erase(fresh, "DELETE FROM grade WHERE rowid = ?1");
-          for (int i = 1; i <= records; ++i) {
-            sqlite3_bind_int(erase.stmt, 1, i);
-            Check(fresh, sqlite3_step(erase.stmt), "delete");
-            sqlite3_reset(erase.stmt);
-          }
-        }
-        Exec(fresh, "COMMIT");
-        return SecondsSince(start) * ms;
+        return PerRowInOneTransaction(fresh, "DELETE FROM grade WHERE rowid = ?1", records,
+                                      "delete") *
+               ms;
       });
   sqlite3_close(fresh);
   rows.push_back({"delete every record one at a time (vs one DELETE per row)", "ms",

@@ -51,18 +51,33 @@ const std::string& Details(int masters) {
   return bytes;
 }
 
+// A master of `masters` records and its detail of kItemsPerMaster records
+// each, linked on MASTER_ID = ID and open; the link is undone before the
+// tables go.
+struct TLinkedTables {
+  explicit TLinkedTables(int masters) : Master(Masters(masters)), Detail(Details(masters)) {
+    Detail.SetRangeFieldNames("MASTER_ID");
+    Detail.SetMasterFields("ID");
+    Detail.SetMasterSource(&Source);
+    Master.Open();
+    Detail.Open();
+  }
+  ~TLinkedTables() {
+    Detail.Close();
+    Detail.SetMasterSource(nullptr);
+  }
+  TTestTable Master;
+  ds::TDataSource Source{&Master};
+  TTestTable Detail;
+};
+
 // One step of the master walk per iteration, starting again at the first
 // master after the last.
 void BM_MasterStepOverDetail(benchmark::State& state) {
   const int masters = static_cast<int>(state.range(0));
-  TTestTable master(Masters(masters));
-  ds::TDataSource source(&master);
-  TTestTable detail(Details(masters));
-  detail.SetRangeFieldNames("MASTER_ID");
-  detail.SetMasterFields("ID");
-  detail.SetMasterSource(&source);
-  master.Open();
-  detail.Open();
+  TLinkedTables linked(masters);
+  TTestTable& master = linked.Master;
+  TTestTable& detail = linked.Detail;
   // The first move builds the range index; the walk measures the steps.
   master.Next();
   for (auto _ : state) {
@@ -71,8 +86,6 @@ void BM_MasterStepOverDetail(benchmark::State& state) {
     benchmark::DoNotOptimize(detail.RecordCount());
   }
   if (detail.RecordCount() != kItemsPerMaster) state.SkipWithError("wrong detail records shown");
-  detail.Close();
-  detail.SetMasterSource(nullptr);
   state.SetComplexityN(static_cast<std::int64_t>(masters) * kItemsPerMaster);
   state.SetItemsProcessed(state.iterations());
 }
@@ -81,14 +94,9 @@ void BM_MasterStepOverDetail(benchmark::State& state) {
 // the one record to its new place instead of being built again.
 void BM_DetailEditThenMasterStep(benchmark::State& state) {
   const int masters = static_cast<int>(state.range(0));
-  TTestTable master(Masters(masters));
-  ds::TDataSource source(&master);
-  TTestTable detail(Details(masters));
-  detail.SetRangeFieldNames("MASTER_ID");
-  detail.SetMasterFields("ID");
-  detail.SetMasterSource(&source);
-  master.Open();
-  detail.Open();
+  TLinkedTables linked(masters);
+  TTestTable& master = linked.Master;
+  TTestTable& detail = linked.Detail;
   master.Next();
   for (auto _ : state) {
     detail.Edit();
@@ -97,8 +105,6 @@ void BM_DetailEditThenMasterStep(benchmark::State& state) {
     master.Next();
     if (master.Eof()) master.First();
   }
-  detail.Close();
-  detail.SetMasterSource(nullptr);
   state.SetComplexityN(static_cast<std::int64_t>(masters) * kItemsPerMaster);
   state.SetItemsProcessed(state.iterations());
 }
