@@ -3,15 +3,59 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/IlvarConst.h"
 #include "engine/RecordValues.h"
 #include "platform/Errors.h"
+#include "platform/LargeBlock.h"
 #include "platform/LocaleText.h"
 
 namespace ilvar {
 
-TIlvarCursor::TIlvarCursor() { MarkChanged(); }
+TIlvarCursor::TIlvarCursor() {
+  MarkChanged();
+  LoadPlan.Workers = plat::ParallelWorkers();
+}
+
+// ---- The record list
+
+TIlvarRecordList::~TIlvarRecordList() { Clear(); }
+
+void TIlvarRecordList::ReserveLoaded(std::size_t capacity) {
+  if (!empty() || loaded_ != nullptr) throw std::logic_error("loaded handles reserved twice");
+  loaded_ = static_cast<TIlvarRecordHandle*>(
+      plat::AllocateLarge(capacity * sizeof(TIlvarRecordHandle), plat::TBlockFill::Any));
+  loaded_capacity_ = capacity;
+}
+
+TIlvarRecordHandle& TIlvarRecordList::Append() {
+  if (ordered_) order_.reserve(order_.size() + 1);
+  TIlvarRecordHandle& handle = added_.emplace_back();
+  if (ordered_) order_.push_back(&handle);
+  return handle;
+}
+
+void TIlvarRecordList::Set(std::size_t index, TIlvarRecordHandle* handle) {
+  if (!ordered_) {
+    std::vector<TIlvarRecordHandle*> order(size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = (*this)[i];
+    order_ = std::move(order);
+    ordered_ = true;
+  }
+  order_[index] = handle;
+}
+
+void TIlvarRecordList::Clear() {
+  std::vector<TIlvarRecordHandle*>().swap(order_);
+  ordered_ = false;
+  added_.clear();
+  // Handles are trivially destroyed: their memory goes as a whole.
+  plat::FreeLarge(loaded_, loaded_capacity_ * sizeof(TIlvarRecordHandle));
+  loaded_ = nullptr;
+  loaded_count_ = 0;
+  loaded_capacity_ = 0;
+}
 
 void TIlvarCursor::MarkChanged() {
   // One sequence for every store, so that a store made where another was
@@ -33,19 +77,16 @@ void TIlvarCursor::Clear() {
   MarkValuesChanged();
   bool heap_values = false;
   for (const TIlvarField* field : field_list_) heap_values = heap_values || IsHeapType(field->FieldType);
-  for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
-    TIlvarRecordHandle* handle = *it;
+  for (std::size_t index = records_.size(); index-- > 0;) {
+    TIlvarRecordHandle* handle = records_[index];
     if (handle->Backup != nullptr) FreeRecord(handle->Backup);
     // A loaded record without heap values has nothing of its own to free.
     if (heap_values || !InLoadedBlock(handle->Data)) FreeRecord(handle->Data);
   }
-  records_.clear();
-  records_.shrink_to_fit();
-  std::vector<TIlvarRecordHandle>().swap(loaded_handles_);
-  std::free(loaded_block_);
+  records_.Clear();
+  plat::FreeLarge(loaded_block_, loaded_block_size_);
   loaded_block_ = nullptr;
   loaded_block_size_ = 0;
-  handle_pool_.clear();
   file_notes_.clear();
   while (!fields_.empty()) fields_.pop_back();
   field_list_.clear();
@@ -107,6 +148,35 @@ TIlvarRecordHandle* TIlvarCursor::HandleAt(int index) const {
   return records_[static_cast<std::size_t>(index)];
 }
 
+int TIlvarCursor::CopyLiveHandles(TIlvarRecordHandle** out) const {
+  const std::size_t total = records_.size();
+  // Each worker writes the live handles of its part where the part starts;
+  // the parts then close up, which moves nothing when no record is gone.
+  const int workers =
+      total >= static_cast<std::size_t>(LoadPlan.MinRecords) * 4 ? std::min(LoadPlan.Workers, 4) : 1;
+  const std::size_t part = (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
+  std::vector<std::size_t> written(static_cast<std::size_t>(workers), 0);
+  plat::RunParallel(workers, [&](int worker) {
+    const std::size_t begin = std::min(total, part * static_cast<std::size_t>(worker));
+    const std::size_t end = std::min(total, begin + part);
+    std::size_t count = begin;
+    for (std::size_t index = begin; index < end; ++index) {
+      TIlvarRecordHandle* handle = records_[index];
+      out[count] = handle;
+      count += handle->State != rsDeleted && handle->State != rsPurged ? 1 : 0;
+    }
+    written[static_cast<std::size_t>(worker)] = count - begin;
+  });
+  std::size_t count = 0;
+  for (int worker = 0; worker < workers; ++worker) {
+    const std::size_t begin = std::min(total, part * static_cast<std::size_t>(worker));
+    const std::size_t n = written[static_cast<std::size_t>(worker)];
+    if (count != begin) std::memmove(out + count, out + begin, n * sizeof *out);
+    count += n;
+  }
+  return static_cast<int>(count);
+}
+
 std::int64_t TIlvarCursor::FindHandle(const TIlvarRecordHandle* handle) const {
   if (handle == nullptr) return -1;
   const std::size_t place = static_cast<std::size_t>(handle->Place);
@@ -114,8 +184,10 @@ std::int64_t TIlvarCursor::FindHandle(const TIlvarRecordHandle* handle) const {
     return handle->Place;
   }
   // A handle of another store, or one that was never stored.
-  auto it = std::find(records_.begin(), records_.end(), handle);
-  return it == records_.end() ? -1 : it - records_.begin();
+  for (std::size_t index = 0; index < records_.size(); ++index) {
+    if (records_[index] == handle) return static_cast<std::int64_t>(index);
+  }
+  return -1;
 }
 
 bool TIlvarCursor::CheckLiveHandle(const TIlvarRecordHandle* handle,
@@ -150,25 +222,21 @@ bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* ha
     if (!CheckLiveHandle(handle, message)) return false;
     if (handle->State == rsUnchanged) handle->State = rsModified;
   } else {
-    GrowRecords();
     std::uint8_t* data = AllocRecord();
-    handle = &handle_pool_.emplace_back();
+    try {
+      handle = &records_.Append();
+    } catch (...) {
+      FreeRecord(data);
+      throw;
+    }
     handle->Data = data;
     handle->State = rsInserted;
-    handle->Place = static_cast<std::int32_t>(records_.size());
-    records_.push_back(handle);
+    handle->Place = static_cast<std::int32_t>(records_.size() - 1);
   }
   MarkValuesChanged();
   CopyRecord(source, handle->Data);
   CalcStoredSize(handle);
   return true;
-}
-
-void TIlvarCursor::GrowRecords() {
-  // Room for one more handle, grown geometrically so appends stay linear.
-  if (records_.size() == records_.capacity()) {
-    records_.reserve(records_.empty() ? 16 : records_.capacity() * 2);
-  }
 }
 
 void TIlvarCursor::Purge(TIlvarRecordHandle* handle) {

@@ -23,15 +23,86 @@ class TIlvarImage;
 
 // One stored record: its values, the values before its first edit since the
 // load or last commit, and its change state. Handles live until the store is
-// cleared, so a pointer to one stays valid while the table is open.
+// cleared, so a pointer to one stays valid while the table is open. 24 bytes:
+// a million records keep a million of them.
 struct TIlvarRecordHandle {
   std::uint8_t* Data = nullptr;    // RecordSize bytes; null only when purged
   std::uint8_t* Backup = nullptr;  // null when the record has not been edited
+  // The record's bytes in the table file. It only sizes the buffer of a save,
+  // so it stops at kMaxStoredSize and leaves a byte of its word to the state.
+  std::int32_t StoredSize : 24 = 0;
   TIlvarRecordState State = rsUnchanged;
-  std::int32_t StoredSize = 0;  // the record's bytes in the table file
   // Where the store keeps the handle in its record list; kept by the store so
   // that finding a handle costs no search.
   std::int32_t Place = -1;
+};
+static_assert(sizeof(TIlvarRecordHandle) == 24, "a handle per record: keep it small");
+
+// The largest StoredSize a handle holds; a larger record counts as this.
+inline constexpr std::int32_t kMaxStoredSize = (1 << 23) - 1;
+
+// The handles of a store, in store order, and their memory: the loaded ones
+// in one array, made by a load and never moved, then those added later, each
+// kept where it was made. Until the order is changed the list is those two
+// runs one after the other and costs nothing more; a reorder keeps the full
+// order beside them.
+class TIlvarRecordList {
+ public:
+  TIlvarRecordList() = default;
+  ~TIlvarRecordList();
+  TIlvarRecordList(const TIlvarRecordList&) = delete;
+  TIlvarRecordList& operator=(const TIlvarRecordList&) = delete;
+
+  std::size_t size() const { return ordered_ ? order_.size() : loaded_count_ + added_.size(); }
+  bool empty() const { return size() == 0; }
+  TIlvarRecordHandle* operator[](std::size_t index) const {
+    if (ordered_) return order_[index];
+    return index < loaded_count_ ? loaded_ + index
+                                 : const_cast<TIlvarRecordHandle*>(&added_[index - loaded_count_]);
+  }
+
+  class const_iterator {
+   public:
+    using value_type = TIlvarRecordHandle*;
+    using difference_type = std::ptrdiff_t;
+    const_iterator(const TIlvarRecordList* list, std::size_t index) : list_(list), index_(index) {}
+    TIlvarRecordHandle* operator*() const { return (*list_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+    bool operator!=(const const_iterator& other) const { return index_ != other.index_; }
+
+   private:
+    const TIlvarRecordList* list_;
+    std::size_t index_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // Room for `capacity` loaded handles, only while the list is empty; each
+  // is made in place (LoadedAt) before it joins the list.
+  void ReserveLoaded(std::size_t capacity);
+  std::size_t LoadedCapacity() const { return loaded_capacity_; }
+  TIlvarRecordHandle* LoadedAt(std::size_t index) const { return loaded_ + index; }
+  // The first `count` reserved handles, all made, join the list.
+  void SetLoadedCount(std::size_t count) { loaded_count_ = count; }
+  std::size_t LoadedCount() const { return loaded_count_; }
+  // A new handle appended last.
+  TIlvarRecordHandle& Append();
+  // Puts `handle`, one of this list's, at `index` (a reorder).
+  void Set(std::size_t index, TIlvarRecordHandle* handle);
+  // Frees every handle and the memory of the loaded ones.
+  void Clear();
+
+ private:
+  TIlvarRecordHandle* loaded_ = nullptr;
+  std::size_t loaded_count_ = 0;
+  std::size_t loaded_capacity_ = 0;
+  std::deque<TIlvarRecordHandle> added_;
+  bool ordered_ = false;
+  std::vector<TIlvarRecordHandle*> order_;
 };
 
 // Progress of a load or a save, in percent (0..100).
@@ -73,6 +144,9 @@ class TIlvarCursor {
   int HandleCount() const { return static_cast<int>(records_.size()); }
   // Raises plat::EListError "List index out of bounds (%d)" outside the list.
   TIlvarRecordHandle* HandleAt(int index) const;
+  // Writes the handles neither deleted nor purged, in store order, to `out`
+  // (room for HandleCount); returns how many.
+  int CopyLiveHandles(TIlvarRecordHandle** out) const;
 
   // Keeps a copy of the values before an edit; false for a null, deleted or
   // purged handle. The state does not change.
@@ -133,6 +207,21 @@ class TIlvarCursor {
 
   TIlvarProgressEvent OnProgress;
 
+  // How a load spreads its records over threads: with at least MinRecords
+  // records and no progress to report, Workers threads fill ChunkRecords
+  // records at a time while the loading thread checks the records ahead of
+  // them. What loads is the same either way.
+  // QuickPass: records sure to pass are recognised by a quick look at their
+  // lengths; off, the full check reads every record (the plain way, which
+  // the quick one must agree with).
+  struct TLoadPlan {
+    int Workers = 1;
+    std::int32_t ChunkRecords = 16384;
+    std::int64_t MinRecords = 65536;
+    bool QuickPass = true;
+  };
+  TLoadPlan LoadPlan;
+
   // Moves (to a value no other store has had) whenever the records change:
   // a value, a state, the order, or the whole table. Views built over the
   // records compare it to know whether they are still current.
@@ -155,7 +244,13 @@ class TIlvarCursor {
                   bool& header_read);
   TParseResult ParseDescription(std::string& message);
   bool ParseEntry(std::string_view entry, TIlvarField& field, TParseResult& result);
-  bool ReadRecord(TIlvarBufferReader& reader, std::string& message);
+  // Checks the record at the reader's position as the load will read it
+  // and moves past it; false with the load's message for the first fault.
+  bool ScanRecord(TIlvarBufferReader& reader, std::int64_t record_number,
+                  std::string& message) const;
+  // Scans and fills up to `record_count` records; false with a message at the
+  // first fault, after the records before it were loaded.
+  bool LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message);
   bool LoadBuffer(TIlvarBufferReader& reader, std::string& message);
   // Builds the description and checks that the file can carry it and every
   // value; AppendImage writes the description it built.
@@ -166,7 +261,6 @@ class TIlvarCursor {
   // deleted" for a deleted or purged one.
   bool CheckLiveHandle(const TIlvarRecordHandle* handle, std::string& message) const;
   void Purge(TIlvarRecordHandle* handle);
-  void GrowRecords();
   // The length byte the writer gives a value, and the count of its heap
   // bytes; the same rule serves CalcStoredSize.
   static int WrittenLength(const TIlvarField& field, const std::uint8_t* slot,
@@ -180,16 +274,13 @@ class TIlvarCursor {
     return at >= block && at - block < loaded_block_size_;
   }
 
-  std::vector<TIlvarRecordHandle*> records_;
-  // The records read by a load: their data in one zero-filled block and
-  // their handles in one array, both sized before the first record is read,
-  // so that neither moves. Freeing a loaded record frees its values, not its
-  // place in the block; the block goes when the store is cleared.
+  TIlvarRecordList records_;
+  // The data of the records read by a load, in one block sized before the
+  // first record is read, so that it never moves. Freeing a loaded
+  // record frees its values, not its place in the block; the block goes when
+  // the store is cleared.
   std::uint8_t* loaded_block_ = nullptr;
   std::size_t loaded_block_size_ = 0;
-  std::vector<TIlvarRecordHandle> loaded_handles_;
-  // Handles of records added later, each with its own data block.
-  std::deque<TIlvarRecordHandle> handle_pool_;
   std::vector<std::unique_ptr<TIlvarField>> fields_;
   std::vector<TIlvarField*> field_list_;
   std::string description_text_;

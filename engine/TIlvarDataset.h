@@ -16,6 +16,7 @@
 #include "engine/TIlvarCursor.h"
 #include "engine/TIlvarMasterLink.h"
 #include "engine/TIlvarRangeIndex.h"
+#include "platform/LargeBlock.h"
 #include "platform/SmallSet.h"
 
 namespace plat {
@@ -90,7 +91,7 @@ class TIlvarHandleList {
   // Empties the list and gives its room back.
   void Release() {
     DropKeys();
-    std::vector<TIlvarRecordHandle*>().swap(items_);
+    decltype(items_)().swap(items_);
     gap_start_ = gap_end_ = 0;
   }
   void Reserve(int capacity) {
@@ -101,6 +102,22 @@ class TIlvarHandleList {
     gap_end_ = capacity;
   }
   void Add(TIlvarRecordHandle* handle) { Insert(Count(), handle); }
+  // Room for `count` entries after the last one, which the caller writes
+  // before the list is read; Truncate gives back what it did not write.
+  TIlvarRecordHandle** Extend(int count) {
+    DropKeys();
+    if (gap_end_ - gap_start_ < count) Reserve(Count() + count);
+    MoveGap(Count());
+    TIlvarRecordHandle** at = items_.data() + gap_start_;
+    gap_start_ += count;
+    return at;
+  }
+  // Drops the last `count` entries.
+  void Truncate(int count) {
+    DropKeys();
+    MoveGap(Count());
+    gap_start_ -= count;
+  }
   void Insert(int index, TIlvarRecordHandle* handle) {
     DropKeys();
     if (gap_start_ == gap_end_) Reserve(std::max(16, static_cast<int>(items_.size()) * 2));
@@ -233,7 +250,9 @@ class TIlvarHandleList {
     }
   }
 
-  std::vector<TIlvarRecordHandle*> items_;
+  // Entries in the gap are never read, so growing the list leaves them
+  // unwritten: a million-record list costs one pass, not two.
+  std::vector<TIlvarRecordHandle*, plat::TLargeAllocator<TIlvarRecordHandle*>> items_;
   int gap_start_ = 0;
   int gap_end_ = 0;
   std::vector<std::uint64_t> keys_;

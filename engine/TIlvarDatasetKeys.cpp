@@ -103,7 +103,14 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
     VisibleRecords.Reserve(total);
     const TFilterPass pass(*this);
     const bool filtering = Filtered() && static_cast<bool>(OnFilterRecord);
-    for (int i = 0; i < total; ++i) {
+    // Every live record, as a table is shown after its open, comes in one
+    // pass; otherwise each record is asked in turn.
+    const bool every_live = !indexed && !RangeActive && !filtering;
+    if (every_live) {
+      TIlvarRecordHandle** out = VisibleRecords.Extend(total);
+      VisibleRecords.Truncate(total - Store->CopyLiveHandles(out));
+    }
+    for (int i = 0; i < total && !every_live; ++i) {
       TIlvarRecordHandle* handle =
           indexed ? candidates[static_cast<std::size_t>(i)] : Store->HandleAt(i);
       if (handle->State == rsDeleted || handle->State == rsPurged) continue;

@@ -38,7 +38,7 @@ void TIlvarCursor::SortRecords(const std::string& key_field_names, bool case_ins
   }
   SortHandles(live.data(), live.size(), context, nullptr);
   for (std::size_t i = 0; i < places.size(); ++i) {
-    records_[places[i]] = live[i];
+    records_.Set(places[i], live[i]);
     live[i]->Place = static_cast<std::int32_t>(places[i]);
   }
 }

@@ -82,8 +82,7 @@ void TIlvarCursor::CalcStoredSize(TIlvarRecordHandle* handle) const {
     size += WrittenLength(*field, handle->Data + field->Offset, heap_count);
     size += heap_count;
   }
-  handle->StoredSize = static_cast<std::int32_t>(
-      std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+  handle->StoredSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxStoredSize));
 }
 
 std::int64_t TIlvarCursor::EstimateSize() const {

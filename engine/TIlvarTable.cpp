@@ -12,6 +12,7 @@
 #include "engine/TIlvarCursor.h"
 #include "engine/TIlvarDatabase.h"
 #include "platform/Errors.h"
+#include "platform/FileImage.h"
 #include "platform/FileUtil.h"
 #include "platform/Format.h"
 #include "platform/LocaleText.h"
@@ -385,13 +386,13 @@ void TIlvarTable::OpenFile() {
   if (!plat::FileExists(file_name)) {
     DatabaseError(plat::Format(kMsgErrorOpeningFile, file_name.c_str()));
   }
-  plat::TMemoryStream stream;
+  std::unique_ptr<plat::TFileImage> image;
   try {
-    stream.LoadFromFile(file_name);
+    image = std::make_unique<plat::TFileImage>(file_name);
   } catch (const plat::EStreamError&) {
     DatabaseError(plat::Format(kMsgErrorOpeningFile, file_name.c_str()));
   }
-  LoadFromStream(stream, false);
+  LoadFromStream(*image, false);
 }
 
 void TIlvarTable::InternalClose() {

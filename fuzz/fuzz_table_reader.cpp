@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the table reader, strict and lenient, and uses
-// what loads: the sanitizers watch every read and free.
+// what loads: the sanitizers watch every read and free. The same bytes are
+// loaded again spread over threads in chunks of two records, with the quick
+// pass, and must give what the plain load gave.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +11,50 @@
 #include "engine/TIlvarCursor.h"
 #include "platform/Stream.h"
 
+namespace {
+
+struct TLoad {
+  bool Loaded = false;
+  std::string Message;
+  std::int64_t Position = 0;
+  int Handles = 0;
+  std::string Written;
+};
+
+TLoad Load(const std::uint8_t* data, std::size_t size, bool partial_open,
+           const ilvar::TIlvarCursor::TLoadPlan& plan) {
+  plat::TMemoryStream stream;
+  stream.WriteBuffer(data, static_cast<std::int64_t>(size));
+  stream.SetPosition(0);
+  ilvar::TIlvarCursor store;
+  store.LoadPlan = plan;
+  store.SetPartialOpen(partial_open);
+  TLoad load;
+  load.Loaded = store.LoadFromStream(stream, load.Message);
+  load.Position = stream.Position();
+  load.Handles = store.HandleCount();
+  if (store.DescriptorCount() > 0) {
+    plat::TMemoryStream out;
+    std::string message;
+    if (store.WriteToStream(out, message) >= 0) {
+      load.Written.assign(reinterpret_cast<const char*>(out.Memory()),
+                          static_cast<std::size_t>(out.Size()));
+    }
+  }
+  return load;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (bool partial_open : {false, true}) {
+    const TLoad plain = Load(data, size, partial_open, {1, 16384, 65536, false});
+    const TLoad spread = Load(data, size, partial_open, {3, 2, 0, true});
+    if (plain.Loaded != spread.Loaded || plain.Message != spread.Message ||
+        plain.Position != spread.Position || plain.Handles != spread.Handles ||
+        plain.Written != spread.Written) {
+      __builtin_trap();
+    }
     plat::TMemoryStream stream;
     stream.WriteBuffer(data, static_cast<std::int64_t>(size));
     stream.SetPosition(0);

@@ -85,6 +85,8 @@ class TFileStream : public TStream {
   // Flushes the file's data to the disk (fsync); false when that fails.
   bool Flush();
   const std::string& FileName() const { return path_; }
+  // The open file's descriptor, for reads at given offsets.
+  int Handle() const { return fd_; }
 
  private:
   std::string path_;

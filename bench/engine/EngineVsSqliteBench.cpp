@@ -31,6 +31,7 @@
 
 #include "dataset/TField.h"
 #include "engine/TIlvarTable.h"
+#include "platform/LargeBlock.h"
 #include "platform/LocaleText.h"
 
 namespace {
@@ -41,10 +42,12 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Bytes the heap hands out right now (small blocks and mapped ones).
+// Bytes the heap hands out right now (small blocks and mapped ones), and the
+// engine's large blocks, which it maps itself.
 std::int64_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return static_cast<std::int64_t>(info.uordblks) + static_cast<std::int64_t>(info.hblkhd);
+  return static_cast<std::int64_t>(info.uordblks) + static_cast<std::int64_t>(info.hblkhd) +
+         plat::LargeBytesInUse();
 }
 
 [[noreturn]] void Fail(const std::string& what) {

@@ -165,9 +165,9 @@ TEST_F(TRecordCompareTest, CompareForSortHonoursStatesCaseAndDirection) {
   auto a_data = Record(1, "b");
   auto b_data = Record(1, "B");
   auto empty_data = Record(1, "");
-  TIlvarRecordHandle a{a_data.data(), nullptr, rsUnchanged, 0};
-  TIlvarRecordHandle b{b_data.data(), nullptr, rsModified, 0};
-  TIlvarRecordHandle empty{empty_data.data(), nullptr, rsInserted, 0};
+  TIlvarRecordHandle a{a_data.data(), nullptr, 0, rsUnchanged};
+  TIlvarRecordHandle b{b_data.data(), nullptr, 0, rsModified};
+  TIlvarRecordHandle empty{empty_data.data(), nullptr, 0, rsInserted};
   TIlvarSortContext context;
   context.KeyFields = fields_;
   EXPECT_GT(CompareForSort(a, b, context), 0);
@@ -181,7 +181,7 @@ TEST_F(TRecordCompareTest, CompareForSortHonoursStatesCaseAndDirection) {
 
   a.State = rsDeleted;
   EXPECT_EQ(CompareForSort(a, empty, context), 0);
-  TIlvarRecordHandle purged{nullptr, nullptr, rsPurged, 0};
+  TIlvarRecordHandle purged{nullptr, nullptr, 0, rsPurged};
   EXPECT_EQ(CompareForSort(purged, a, context), 0);
   EXPECT_EQ(CompareForSort(empty, purged, context), 0);
 }

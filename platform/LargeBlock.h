@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+
+namespace plat {
+
+// Memory for arrays of many megabytes: a table of a million records. Large
+// blocks are mapped on their own, in huge pages where the system gives them,
+// so that the first write costs one fault per 2 MB and not per 4 KB; small
+// ones come from the heap. A freed large block is kept for a few seconds
+// for the next block of about its size, as a heap keeps what is freed, so
+// that opening a table again writes into memory that is already there; a
+// thread of its own then hands it back to the system. Raises std::bad_alloc.
+enum class TBlockFill : std::uint8_t { Zero, Any };
+// Zero-filled with TBlockFill::Zero; with Any the caller writes every byte
+// it reads.
+void* AllocateLarge(std::size_t bytes, TBlockFill fill = TBlockFill::Zero);
+// `bytes` is the count the block was allocated with.
+void FreeLarge(void* block, std::size_t bytes) noexcept;
+// Bytes of large blocks in use right now, for memory figures; blocks from
+// the heap are counted by the heap, and freed blocks kept for reuse are not
+// counted.
+std::int64_t LargeBytesInUse() noexcept;
+// Bytes of freed large blocks kept for reuse.
+std::int64_t LargeBytesKept() noexcept;
+
+// Copies `bytes` to memory that will not be read again soon (a large block
+// being filled), past the caches where the processor can: a plain store
+// first reads each line it writes. StreamFence makes such copies visible
+// to other threads; call it before the block is handed over.
+void StreamCopy(void* target, const void* source, std::size_t bytes) noexcept;
+void StreamFence() noexcept;
+
+// Worker threads worth starting for work spread over many records: the
+// hardware threads, at most 8.
+int ParallelWorkers() noexcept;
+// Runs task(worker) for worker 0..workers-1, worker 0 on the calling thread
+// and each other one on a thread of its own, and waits for all of them. The
+// first exception a task raises is raised again here once all have ended.
+void RunParallel(int workers, const std::function<void(int worker)>& task);
+
+// An allocator over AllocateLarge whose elements are left uninitialised by a
+// resize, for arrays whose every element is written before it is read.
+template <typename T>
+struct TLargeAllocator {
+  using value_type = T;
+  TLargeAllocator() = default;
+  template <typename U>
+  TLargeAllocator(const TLargeAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocateLarge(count * sizeof(T), TBlockFill::Any));
+  }
+  void deallocate(T* block, std::size_t count) noexcept { FreeLarge(block, count * sizeof(T)); }
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const TLargeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace plat
