@@ -54,6 +54,24 @@ bool TIlvarCursor::SaveToFile(const std::string& file_name, TIlvarSaveOptions op
   }
   if (options.Contains(savSortOnIndex)) SortRecords(key_field_names, case_insensitive);
   if (!CheckWritable(message)) return false;
+  {
+    // The image goes to a temporary file in pieces as it is made; the
+    // temporary replaces the old file whole, or is removed.
+    plat::TReplacementFile file;
+    std::string open_message;
+    if (file.Open(file_name, open_message)) {
+      TIlvarImage image(file, FileWriting().PieceBytes);
+      AppendImage(image);
+      if (image.Size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.Size()));
+        return false;
+      }
+      image.FinishFile();
+      return file.Commit(message);
+    }
+  }
+  // A temporary that cannot be made now: the image is built whole first, as
+  // a table too large for the file is refused before the file is touched.
   TIlvarImage image(static_cast<std::size_t>(EstimateSize()));
   AppendImage(image);
   if (image.Size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {

@@ -1,7 +1,13 @@
 // Writing the record store as a table buffer.
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/IlvarConst.h"
@@ -25,17 +31,16 @@ void PutValue(TIlvarImage& out, T value) {
 
 template <typename T>
 void PatchValue(TIlvarImage& out, std::size_t at, T value) {
-  std::memcpy(out.Data() + at, &value, sizeof(T));
+  out.Patch(at, &value, sizeof(T));
 }
 
 bool IsLive(const TIlvarRecordHandle* handle) {
   return handle->State != rsDeleted && handle->State != rsPurged;
 }
 
-}  // namespace
-
-int TIlvarCursor::WrittenLength(const TIlvarField& field, const std::uint8_t* slot,
-                                std::int32_t& heap_count) {
+// The rule of WrittenLength, inlined into the loops of the writer.
+[[gnu::always_inline]] inline int LengthOf(const TIlvarField& field, const std::uint8_t* slot,
+                                          std::int32_t& heap_count) {
   heap_count = 0;
   switch (field.FieldType) {
     case TIlvarFieldType::Unknown:
@@ -72,6 +77,168 @@ int TIlvarCursor::WrittenLength(const TIlvarField& field, const std::uint8_t* sl
     }
   }
   return 0;
+}
+
+// Appends one live record: its length bytes, then its values.
+void AppendRecord(TIlvarImage& out, const std::vector<TIlvarField*>& fields,
+                  const TIlvarRecordHandle* handle, bool heap_fields, std::size_t most) {
+  const std::size_t field_count = fields.size();
+  if (!heap_fields) {
+    // Without heap values a record takes at most its length bytes and its
+    // block: room for that is made once and the record written straight in.
+    std::uint8_t* const lengths = out.Room(most);
+    std::uint8_t* values = lengths + field_count;
+    for (std::size_t i = 0; i < field_count; ++i) {
+      const TIlvarField& field = *fields[i];
+      const std::uint8_t* slot = handle->Data + field.Offset;
+      std::int32_t count = 0;
+      const int length = LengthOf(field, slot, count);
+      lengths[i] = static_cast<std::uint8_t>(length);
+      std::memcpy(values, slot, static_cast<std::size_t>(length));
+      values += length;
+    }
+    out.Commit(static_cast<std::size_t>(values - lengths));
+    return;
+  }
+  const std::size_t lengths_at = out.Size();
+  out.AppendZeros(field_count);
+  for (std::size_t i = 0; i < field_count; ++i) {
+    const TIlvarField& field = *fields[i];
+    const std::uint8_t* slot = handle->Data + field.Offset;
+    std::int32_t count = 0;
+    const int length = LengthOf(field, slot, count);
+    *out.At(lengths_at + i) = static_cast<std::uint8_t>(length);
+    if (length == 0) continue;
+    if (!IsHeapType(field.FieldType)) {
+      Put(out, slot, static_cast<std::size_t>(length));
+    } else {
+      PutValue<std::int32_t>(out, count);
+      Put(out, SlotPointer(slot), static_cast<std::size_t>(count));
+    }
+  }
+}
+
+// Writes the records into a file image in blocks of handles, each made into
+// bytes of its own by one of several threads while this thread hands the
+// finished blocks to the image in their order. A block waits for a free
+// place among a few, so the memory taken stays the same for any table.
+// Sets the count of live records written; false, with nothing written,
+// when no thread can be started.
+bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
+                           const std::vector<TIlvarField*>& fields, bool heap_fields,
+                           std::size_t most, const TIlvarFileWriting& writing, unsigned threads,
+                           std::int32_t& written) {
+  struct TBlock {
+    TIlvarImage Bytes;
+    std::int32_t Live = 0;
+    bool Ready = false;
+  };
+  const std::size_t block_records = std::max<std::size_t>(writing.BlockRecords, 1);
+  const std::size_t block_count = (records.size() + block_records - 1) / block_records;
+  const std::size_t place_count = 2 * static_cast<std::size_t>(threads);
+  std::vector<TBlock> places(place_count);
+  // Without heap values a block's size is bounded: its room is made once.
+  if (!heap_fields) {
+    for (TBlock& place : places) place.Bytes.Room(block_records * most);
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next_block = 0;  // the next block a thread takes
+  std::size_t handed = 0;      // blocks handed to the image
+  bool stop = false;
+  std::exception_ptr failure;
+
+  const auto make_blocks = [&] {
+    try {
+      for (;;) {
+        std::size_t block = 0;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] {
+            return stop || next_block >= block_count || next_block < handed + place_count;
+          });
+          if (stop || next_block >= block_count) return;
+          block = next_block++;
+        }
+        TBlock& place = places[block % place_count];
+        place.Bytes.Reset();
+        place.Live = 0;
+        const std::size_t end = std::min(records.size(), (block + 1) * block_records);
+        for (std::size_t index = block * block_records; index < end; ++index) {
+          const TIlvarRecordHandle* handle = records[index];
+          if (!IsLive(handle)) continue;
+          ++place.Live;
+          AppendRecord(place.Bytes, fields, handle, heap_fields, most);
+        }
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          place.Ready = true;
+        }
+        changed.notify_all();
+      }
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = std::current_exception();
+        stop = true;
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  // Every thread is stopped and joined on the way out, a failure included.
+  struct TJoin {
+    std::mutex& Mutex;
+    std::condition_variable& Changed;
+    bool& Stop;
+    std::vector<std::thread>& Workers;
+    ~TJoin() {
+      {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Stop = true;
+      }
+      Changed.notify_all();
+      for (std::thread& worker : Workers) worker.join();
+    }
+  } join{mutex, changed, stop, workers};
+  workers.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) {
+    try {
+      workers.emplace_back(make_blocks);
+    } catch (const std::system_error&) {
+      // The system has no thread to give: those started do the work.
+      break;
+    }
+  }
+  if (workers.empty()) return false;
+
+  written = 0;
+  for (std::size_t block = 0; block < block_count; ++block) {
+    TBlock& place = places[block % place_count];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return place.Ready || failure != nullptr; });
+      if (failure) std::rethrow_exception(failure);
+      place.Ready = false;
+    }
+    out.AppendPiece(place.Bytes.Data(), place.Bytes.Size());
+    written += place.Live;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++handed;
+    }
+    changed.notify_all();
+  }
+  return true;
+}
+
+}  // namespace
+
+int TIlvarCursor::WrittenLength(const TIlvarField& field, const std::uint8_t* slot,
+                                std::int32_t& heap_count) {
+  return LengthOf(field, slot, heap_count);
 }
 
 void TIlvarCursor::CalcStoredSize(TIlvarRecordHandle* handle) const {
@@ -189,49 +356,31 @@ void TIlvarCursor::AppendImage(TIlvarImage& out) {
   int last_percent = 0;
   bool heap_fields = false;
   for (const TIlvarField* field : field_list_) heap_fields = heap_fields || IsHeapType(field->FieldType);
-  // Without heap values a record takes at most its length bytes and its
-  // block: room for that is made once and the record written straight in.
   const std::size_t most = field_count + static_cast<std::size_t>(record_size_);
-  for (std::size_t index = 0; index < records_.size(); ++index) {
-    const TIlvarRecordHandle* handle = records_[index];
-    if (!IsLive(handle)) continue;
-    ++written;
-    if (!heap_fields) {
-      std::uint8_t* const lengths = out.Room(most);
-      std::uint8_t* values = lengths + field_count;
-      for (std::size_t i = 0; i < field_count; ++i) {
-        const TIlvarField& field = *field_list_[i];
-        const std::uint8_t* slot = handle->Data + field.Offset;
-        std::int32_t count = 0;
-        const int length = WrittenLength(field, slot, count);
-        lengths[i] = static_cast<std::uint8_t>(length);
-        std::memcpy(values, slot, static_cast<std::size_t>(length));
-        values += length;
-      }
-      out.Commit(static_cast<std::size_t>(values - lengths));
-      if (OnProgress) ReportProgress(static_cast<std::int64_t>(index) + 1, total, last_percent);
-      continue;
+  // A large table going to a file is made in blocks by several threads; the
+  // progress of a save is reported from this thread, record by record, so a
+  // save that reports it stays on the one thread.
+  const TIlvarFileWriting& writing = FileWriting();
+  const unsigned threads = std::min(writing.Threads, std::thread::hardware_concurrency());
+  if (!out.ToFile() || OnProgress || threads == 0 || records_.size() < writing.ParallelRecords ||
+      !AppendRecordsInBlocks(out, records_, field_list_, heap_fields, most, writing, threads,
+                             written)) {
+    for (std::size_t index = 0; index < records_.size(); ++index) {
+      const TIlvarRecordHandle* handle = records_[index];
+      if (!IsLive(handle)) continue;
+      ++written;
+      out.StartRecord();
+      AppendRecord(out, field_list_, handle, heap_fields, most);
+      ReportProgress(static_cast<std::int64_t>(index) + 1, total, last_percent);
     }
-    const std::size_t lengths_at = out.Size();
-    out.AppendZeros(field_count);
-    for (std::size_t i = 0; i < field_count; ++i) {
-      const TIlvarField& field = *field_list_[i];
-      const std::uint8_t* slot = handle->Data + field.Offset;
-      std::int32_t count = 0;
-      const int length = WrittenLength(field, slot, count);
-      out.Data()[lengths_at + i] = static_cast<std::uint8_t>(length);
-      if (length == 0) continue;
-      if (!IsHeapType(field.FieldType)) {
-        Put(out, slot, static_cast<std::size_t>(length));
-      } else {
-        PutValue<std::int32_t>(out, count);
-        Put(out, SlotPointer(slot), static_cast<std::size_t>(count));
-      }
-    }
-    ReportProgress(static_cast<std::int64_t>(index) + 1, total, last_percent);
   }
   PatchValue<std::int32_t>(out, start + file::kRecordCountOffset, written);
   PatchValue<std::int32_t>(out, start, static_cast<std::int32_t>(out.Size() - start));
+}
+
+TIlvarFileWriting& FileWriting() {
+  static TIlvarFileWriting writing;
+  return writing;
 }
 
 std::int32_t TIlvarCursor::WriteToStream(plat::TMemoryStream& stream, std::string& message) {

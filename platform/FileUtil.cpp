@@ -176,6 +176,99 @@ bool CopyFileOver(const std::string& source, const std::string& target, std::str
   return false;
 }
 
+bool TReplacementFile::Open(const std::string& path, std::string& message) {
+  Discard();
+  path_ = path;
+  target_ = ResolveTarget(path);
+  mode_t mode = 0;
+  struct stat old_info {};
+  if (::stat(target_.c_str(), &old_info) == 0) {
+    if (S_ISDIR(old_info.st_mode)) {
+      errno = EISDIR;
+      return Fail(message, "Cannot create file \"%s\". %s", path);
+    }
+    mode = old_info.st_mode & 07777;
+  }
+  fd_ = CreateTemporary(target_, temp_path_);
+  if (fd_ < 0) {
+    temp_path_.clear();
+    return Fail(message, "Cannot create file \"%s\". %s", path);
+  }
+  if (mode != 0 && ::fchmod(fd_, mode) != 0) {
+    const int error = errno;
+    Discard();
+    errno = error;
+    return Fail(message, "Cannot create file \"%s\". %s", path);
+  }
+  error_ = 0;
+  written_ = 0;
+  message.clear();
+  return true;
+}
+
+void TReplacementFile::Write(const void* data, std::size_t size, bool start_writeback) {
+  if (fd_ < 0 || error_ != 0 || size == 0) return;
+  if (!WriteAll(fd_, static_cast<const std::uint8_t*>(data), size)) {
+    error_ = errno;
+    return;
+  }
+  // Only a hint: whatever it does not start, the flush at the commit does.
+  if (start_writeback)
+    (void)::sync_file_range(fd_, written_, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+  written_ += static_cast<std::int64_t>(size);
+}
+
+void TReplacementFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
+  if (fd_ < 0 || error_ != 0) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd_, bytes, std::min<std::size_t>(size, std::size_t{1} << 30),
+                               static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n == 0 ? EIO : errno;
+      return;
+    }
+    bytes += n;
+    offset += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+bool TReplacementFile::Commit(std::string& message) {
+  const auto discard = [&](const char* format) {
+    const int error = errno;
+    Discard();
+    errno = error;
+    return Fail(message, format, path_);
+  };
+  if (fd_ < 0) {
+    errno = EBADF;
+    return discard("Cannot write file \"%s\". %s");
+  }
+  if (error_ != 0) {
+    errno = error_;
+    return discard("Cannot write file \"%s\". %s");
+  }
+  if (::fsync(fd_) != 0) return discard("Cannot write file \"%s\". %s");
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return discard("Cannot write file \"%s\". %s");
+  if (::rename(temp_path_.c_str(), target_.c_str()) != 0)
+    return discard("Cannot create file \"%s\". %s");
+  temp_path_.clear();
+  SyncDirectory(target_);
+  message.clear();
+  return true;
+}
+
+void TReplacementFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  temp_path_.clear();
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                          std::string& message) {
   const auto fill = [&](int out) {
