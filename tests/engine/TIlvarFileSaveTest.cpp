@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/TIlvarCursor.h"
+#include "engine/TIlvarImage.h"
 #include "platform/FileUtil.h"
 #include "tests/engine/TableBytes.h"
 #include "tests/support/ScratchDir.h"
@@ -19,6 +27,7 @@ using testing::Header;
 using testing::Le32;
 using testing::LoadBytes;
 using testing::SaveBytes;
+using testing::TBlock;
 using testing::TextOf;
 
 const std::string kMsKoef = testing::Description({"XXX.MS K", "XXX.KOEF f"});
@@ -55,9 +64,149 @@ std::vector<std::string> NamesInStore(const TIlvarCursor& store) {
   return names;
 }
 
+// The writer's settings for one test, put back after it.
+class TWritingScope {
+ public:
+  explicit TWritingScope(const TIlvarFileWriting& writing) : saved_(FileWriting()) {
+    FileWriting() = writing;
+  }
+  ~TWritingScope() { FileWriting() = saved_; }
+  TWritingScope(const TWritingScope&) = delete;
+  TWritingScope& operator=(const TWritingScope&) = delete;
+
+ private:
+  TIlvarFileWriting saved_;
+};
+
+constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+
+// The writer's ways to a file: the defaults (one piece, this thread only),
+// small pieces, and blocks of several sizes made by one to four threads.
+const TIlvarFileWriting kWritings[] = {
+    {},
+    {64, kNever, 16, 4},
+    {64, 1, 1, 3},
+    {64, 1, 7, 2},
+    {std::size_t{1} << 20, 1, 50, 1},
+    {4096, 100, 64, 4},
+};
+
+std::string Describe(const TIlvarFileWriting& writing) {
+  return "pieces of " + std::to_string(writing.PieceBytes) + ", blocks of " +
+         std::to_string(writing.BlockRecords) + " from " +
+         (writing.ParallelRecords == kNever ? std::string("never")
+                                            : std::to_string(writing.ParallelRecords)) +
+         " handles on, " + std::to_string(writing.Threads) + " threads";
+}
+
+std::string RandomBytes(std::mt19937& random, std::size_t length, int lowest) {
+  std::uniform_int_distribution<int> byte(lowest, 255);
+  std::string bytes(length, '\0');
+  for (char& c : bytes) c = static_cast<char>(byte(random));
+  return bytes;
+}
+
+// Random values for every field of the block: zeros, -0, NaN, empty and
+// long texts and BLOBs with zero bytes among them.
+void FillRandomly(std::mt19937& random, const TIlvarCursor& store, TBlock& block) {
+  std::uniform_int_distribution<int> pick(0, 5);
+  std::uniform_int_distribution<std::int64_t> any(std::numeric_limits<std::int64_t>::min(),
+                                                  std::numeric_limits<std::int64_t>::max());
+  const double doubles[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), 7.85, -1e300};
+  for (const TIlvarField* field : store.Descriptors()) {
+    const char* name = field->Name.c_str();
+    const bool zero = pick(random) == 0;
+    const std::int64_t bits = zero ? 0 : any(random);
+    switch (field->FieldType) {
+      case TIlvarFieldType::SmallInt:
+      case TIlvarFieldType::Boolean:
+        block.Set<std::int16_t>(name, static_cast<std::int16_t>(bits));
+        break;
+      case TIlvarFieldType::Integer:
+      case TIlvarFieldType::Date:
+      case TIlvarFieldType::Time:
+      case TIlvarFieldType::AutoInc:
+        block.Set<std::int32_t>(name, static_cast<std::int32_t>(bits));
+        break;
+      case TIlvarFieldType::Int64:
+        block.Set<std::int64_t>(name, bits);
+        break;
+      case TIlvarFieldType::Double:
+      case TIlvarFieldType::Currency:
+      case TIlvarFieldType::DateTime:
+        block.Set<double>(name, doubles[static_cast<std::size_t>(pick(random)) % 5] *
+                                    (zero ? 1.0 : static_cast<double>(pick(random) + 1)));
+        break;
+      case TIlvarFieldType::SmallStr:
+      case TIlvarFieldType::String: {
+        const std::size_t most = field->FieldType == TIlvarFieldType::SmallStr ? field->Size : 300;
+        std::uniform_int_distribution<std::size_t> length(0, most);
+        block.SetText(name, zero ? std::string() : RandomBytes(random, length(random), 1));
+        break;
+      }
+      case TIlvarFieldType::BLOB:
+      case TIlvarFieldType::Memo:
+      case TIlvarFieldType::FmtMemo:
+      case TIlvarFieldType::Graphic: {
+        std::uniform_int_distribution<std::size_t> length(1, 400);
+        block.SetText(name, zero ? std::string() : RandomBytes(random, length(random), 0));
+        break;
+      }
+      case TIlvarFieldType::Unknown:
+        break;
+    }
+  }
+}
+
+// A table of `count` random records in every state: loaded ones kept,
+// changed and deleted, then inserted ones kept, changed and purged.
+void MakeRandomTable(TIlvarCursor& store, const std::string& description, int fields, int count,
+                     unsigned seed) {
+  std::mt19937 random(seed);
+  std::string message;
+  TIlvarCursor first;
+  ASSERT_TRUE(LoadBytes(first, Header(0, fields, description), message)) << message;
+  for (int i = 0; i < count; ++i) {
+    TBlock block(first);
+    FillRandomly(random, first, block);
+    ASSERT_TRUE(first.PostRecord(block.Data(), nullptr, message)) << message;
+  }
+  ASSERT_TRUE(LoadBytes(store, SaveBytes(first), message)) << message;
+  store.SetFileNotes("notes of a random table");
+  std::uniform_int_distribution<int> pick(0, 3);
+  for (int i = 0; i < count; ++i) {
+    TBlock block(store);
+    FillRandomly(random, store, block);
+    ASSERT_TRUE(store.PostRecord(block.Data(), nullptr, message)) << message;
+  }
+  for (int i = 0; i < store.HandleCount(); ++i) {
+    TIlvarRecordHandle* handle = store.HandleAt(i);
+    const int what = pick(random);
+    if (what == 0) {
+      ASSERT_TRUE(store.DeleteRecord(handle, message)) << message;
+    } else if (what == 1) {
+      TBlock block(store);
+      FillRandomly(random, store, block);
+      ASSERT_TRUE(store.PostRecord(block.Data(), handle, message)) << message;
+    }
+  }
+}
+
+const std::string kEveryType = testing::Description(
+    {"db.L l", "XXX.I i", "XXX.E e", "XXX.B b", "XXX.F f~1,5~", "XXX.C c", "XXX.D d", "XXX.V v",
+     "XXX.T t", "XXX.A a", "XXX.K K~~extra", "XXX.S s300", "XXX.O o", "XXX.M m", "XXX.R r",
+     "XXX.G g", "XXX.Z 0"});
+// Without heap values: the writer's other way of making a record.
+const std::string kInline =
+    testing::Description({"XXX.MS K", "XXX.KOEF f", "XXX.N i", "XXX.Z 0", "XXX.W e"});
+
 class TIlvarFileSaveTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) { return scratch_.File(name); }
+  std::size_t EntryCount() const {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(scratch_.Path()), {}));
+  }
 
   testsupport::TScratchDir scratch_;
 };
@@ -171,6 +320,102 @@ TEST_F(TIlvarFileSaveTest, ARefusedSaveLeavesTheFileUntouched) {
   EXPECT_EQ(ReadFile(path), "previous");
   // The backup copy comes first and stays.
   EXPECT_EQ(ReadFile(backup), "previous");
+}
+
+TEST_F(TIlvarFileSaveTest, EveryWayToTheFileWritesTheBytesOfTheStream) {
+  struct TTable {
+    const std::string* Description;
+    int Fields;
+  };
+  const std::string path = Path("random.d");
+  for (const TTable& table : {TTable{&kEveryType, 17}, TTable{&kInline, 5}}) {
+    for (unsigned seed : {1u, 2u}) {
+      TIlvarCursor store;
+      MakeRandomTable(store, *table.Description, table.Fields, 300, seed);
+      const std::string expected = SaveBytes(store);
+      ASSERT_NE(expected.rfind("refused: ", 0), 0u) << expected;
+      for (const TIlvarFileWriting& writing : kWritings) {
+        SCOPED_TRACE(Describe(writing) + ", " + std::to_string(table.Fields) + " fields, seed " +
+                     std::to_string(seed));
+        TWritingScope scope(writing);
+        std::string message = "stale";
+        ASSERT_TRUE(store.SaveToFile(path, {}, false, "", message)) << message;
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(ReadFile(path), expected);
+        EXPECT_EQ(EntryCount(), 1u) << "a temporary file was left behind";
+      }
+    }
+  }
+}
+
+TEST_F(TIlvarFileSaveTest, ATableWithoutLiveRecordsIsWrittenInBlocksToo) {
+  TIlvarCursor store;
+  std::string message;
+  ASSERT_TRUE(LoadBytes(store, Grades({"a", "b", "c"}), message));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.DeleteRecord(store.HandleAt(i), message));
+  TWritingScope scope({64, 1, 2, 2});
+  ASSERT_TRUE(store.SaveToFile(Path("empty.d"), {}, false, "", message)) << message;
+  EXPECT_EQ(ReadFile(Path("empty.d")), Grades({}));
+}
+
+TEST_F(TIlvarFileSaveTest, ASaveThatReportsProgressReportsItAsTheStreamDoes) {
+  TIlvarCursor store;
+  MakeRandomTable(store, kInline, 5, 150, 3);
+  std::vector<int> expected_reports;
+  store.OnProgress = [&](int percent) { expected_reports.push_back(percent); };
+  const std::string expected = SaveBytes(store);
+  ASSERT_FALSE(expected_reports.empty());
+  std::vector<int> reports;
+  store.OnProgress = [&](int percent) { reports.push_back(percent); };
+  TWritingScope scope({64, 1, 7, 4});
+  std::string message;
+  ASSERT_TRUE(store.SaveToFile(Path("progress.d"), {}, false, "", message)) << message;
+  EXPECT_EQ(reports, expected_reports);
+  EXPECT_EQ(ReadFile(Path("progress.d")), expected);
+}
+
+// The file may not grow past `limit` bytes while it lives; a write past it
+// fails with EFBIG instead of ending the process.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t limit) {
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit lower = old_;
+    lower.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  struct rlimit old_ {};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(TIlvarFileSaveTest, AWriteThatFailsLeavesTheOldFileAndNoTemporary) {
+  const std::string path = Path("full.d");
+  TIlvarCursor store;
+  MakeRandomTable(store, kInline, 5, 300, 4);
+  for (const TIlvarFileWriting& writing : kWritings) {
+    SCOPED_TRACE(Describe(writing));
+    WriteFile(path, "previous");
+    TWritingScope scope(writing);
+    std::string message;
+    bool saved = true;
+    {
+      TFileSizeLimit limit(1000);
+      saved = store.SaveToFile(path, {}, false, "", message);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(message, "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(ReadFile(path), "previous");
+    EXPECT_EQ(EntryCount(), 1u) << "a temporary file was left behind";
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +107,72 @@ TEST_F(FileUtilFiles, CopyFileOverFromMissingSourceKeepsTheTarget) {
   EXPECT_FALSE(plat::CopyFileOver(dir_.string(), Path("x.d"), message));
   EXPECT_EQ("Cannot open file \"" + dir_.string() + "\". Is a directory", message);
   EXPECT_FALSE(plat::FileExists(Path("x.d")));
+}
+
+TEST_F(FileUtilFiles, AReplacementFileReplacesTheTargetOnlyWhenCommitted) {
+  const std::string path = Path("ms.d");
+  Put(path, "an older and longer content");
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+  std::string message = "stale";
+  {
+    plat::TReplacementFile file;
+    ASSERT_TRUE(file.Open(path, message)) << message;
+    EXPECT_EQ("", message);
+    file.Write("xello", 5, true);
+    file.Write(std::string(" w\0rld", 7).data(), 7);
+    file.WriteAt(0, "h", 1);
+    EXPECT_TRUE(file.Good());
+    // Until the commit the target is the old file, the pieces beside it.
+    EXPECT_EQ("an older and longer content", Get(path));
+    EXPECT_EQ(2u, EntryCount());
+    ASSERT_TRUE(file.Commit(message)) << message;
+  }
+  EXPECT_EQ("", message);
+  EXPECT_EQ(std::string("hello w\0rld", 12), Get(path));
+  EXPECT_EQ(0640u, Mode(path));
+  EXPECT_EQ(1u, EntryCount());
+  {
+    plat::TReplacementFile file;
+    ASSERT_TRUE(file.Open(path, message)) << message;
+    file.Write("abandoned", 9);
+  }
+  EXPECT_EQ(std::string("hello w\0rld", 12), Get(path));
+  EXPECT_EQ(1u, EntryCount()) << "a temporary file was left behind";
+}
+
+TEST_F(FileUtilFiles, AReplacementFileReportsWhyItCannot) {
+  std::string message;
+  plat::TReplacementFile file;
+  const std::string nowhere = Path("no-dir/ms.d");
+  EXPECT_FALSE(file.Open(nowhere, message));
+  EXPECT_EQ("Cannot create file \"" + nowhere + "\". No such file or directory", message);
+  fs::create_directory(Path("sub"));
+  EXPECT_FALSE(file.Open(Path("sub"), message));
+  EXPECT_EQ("Cannot create file \"" + Path("sub") + "\". Is a directory", message);
+
+  // A write that fails is kept and told by the commit; the target stays.
+  const std::string path = Path("ms.d");
+  Put(path, "previous");
+  ASSERT_TRUE(file.Open(path, message)) << message;
+  {
+    // The file may not pass 4 bytes: the write fails with EFBIG instead of
+    // ending the process.
+    void (*old_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old_limit {};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    file.Write("12345678", 8);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::signal(SIGXFSZ, old_handler);
+  }
+  EXPECT_FALSE(file.Good());
+  file.Write("9", 1);
+  EXPECT_FALSE(file.Commit(message));
+  EXPECT_EQ("Cannot write file \"" + path + "\". File too large", message);
+  EXPECT_EQ("previous", Get(path));
+  EXPECT_EQ(2u, EntryCount());  // the file and the directory "sub"
 }
 
 TEST_F(FileUtilFiles, FileExistsOnlyForFiles) {
