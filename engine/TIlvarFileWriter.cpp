@@ -79,6 +79,27 @@ bool IsLive(const TIlvarRecordHandle* handle) {
   return 0;
 }
 
+// Values are mostly of a few widths: a copy of a known width is a move or
+// two where one of any width is a call.
+[[gnu::always_inline]] inline void CopyValue(std::uint8_t* to, const std::uint8_t* from,
+                                             int length) {
+  switch (length) {
+    case 0:
+      return;
+    case 2:
+      std::memcpy(to, from, 2);
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, static_cast<std::size_t>(length));
+  }
+}
+
 // Appends one live record: its length bytes, then its values.
 void AppendRecord(TIlvarImage& out, const std::vector<TIlvarField*>& fields,
                   const TIlvarRecordHandle* handle, bool heap_fields, std::size_t most) {
@@ -94,7 +115,7 @@ void AppendRecord(TIlvarImage& out, const std::vector<TIlvarField*>& fields,
       std::int32_t count = 0;
       const int length = LengthOf(field, slot, count);
       lengths[i] = static_cast<std::uint8_t>(length);
-      std::memcpy(values, slot, static_cast<std::size_t>(length));
+      CopyValue(values, slot, length);
       values += length;
     }
     out.Commit(static_cast<std::size_t>(values - lengths));

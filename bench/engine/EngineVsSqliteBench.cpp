@@ -4,7 +4,9 @@
 // each record takes.
 //
 //   engine_sqlite_bench [--sizes 10000,100000,1000000] [--repetitions 3]
-//                       [--dir DIRECTORY]
+//                       [--dir DIRECTORY] [--only save]
+//
+// With --only save only the save figures are measured and shown.
 //
 // Every figure runs `repetitions` times. The first run (first touch: fresh
 // heap, caches cold for that code) is shown apart from the median, minimum
@@ -276,7 +278,7 @@ constexpr int kLocateCount = 100000;
 // timed per call over the calls it made.
 constexpr double kLocateBudget = 3.0;
 
-void RunSize(int records, int repetitions, const std::string& dir) {
+void RunSize(int records, int repetitions, const std::string& dir, bool only_save) {
   const std::vector<TGrade> grades = MakeGrades(records);
   const std::string engine_file = dir + "/grades.d";
   const std::string sqlite_file = dir + "/grades.sqlite";
@@ -336,6 +338,16 @@ void RunSize(int records, int repetitions, const std::string& dir) {
         return SecondsSince(start) * ms;
       });
   std::remove(sqlite_copy.c_str());
+  if (only_save) {
+    sqlite3_close(memory);
+    rows.push_back({"durable save (vs insert and commit)", "ms", engine_save, sqlite_insert, 8});
+    rows.push_back({"durable save (vs backup of :memory: to a file)", "ms", engine_save,
+                    sqlite_backup_out, 0});
+    std::remove(engine_file.c_str());
+    std::remove(sqlite_file.c_str());
+    PrintTable(records, repetitions, rows);
+    return;
+  }
 
   // ---- Open: the engine reads its file into memory; SQLite reads every row
   // of its file, or backs the file up into :memory:.
@@ -591,6 +603,7 @@ int main(int argc, char** argv) {
   std::vector<int> sizes = {10000, 100000, 1000000};
   int repetitions = 3;
   std::string dir;
+  bool only_save = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -601,10 +614,13 @@ int main(int argc, char** argv) {
       if (repetitions < 1) Fail("--repetitions must be at least 1");
     } else if (arg == "--dir" && has_value) {
       dir = argv[++i];
+    } else if (arg == "--only" && has_value && std::string(argv[i + 1]) == "save") {
+      only_save = true;
+      ++i;
     } else {
       std::fprintf(stderr,
                    "usage: engine_sqlite_bench [--sizes 10000,100000,1000000] "
-                   "[--repetitions 3] [--dir DIRECTORY]\n");
+                   "[--repetitions 3] [--dir DIRECTORY] [--only save]\n");
       return 2;
     }
   }
@@ -616,7 +632,7 @@ int main(int argc, char** argv) {
   }
   std::printf("# The engine beside SQLite %s (times in ms unless marked µs; memory in bytes)\n",
               sqlite3_libversion());
-  for (int records : sizes) RunSize(records, repetitions, dir);
+  for (int records : sizes) RunSize(records, repetitions, dir, only_save);
   if (!made_dir.empty()) rmdir(made_dir.c_str());
   return 0;
 }
