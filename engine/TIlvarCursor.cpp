@@ -30,7 +30,8 @@ void TIlvarRecordList::ReserveLoaded(std::size_t capacity) {
 }
 
 TIlvarRecordHandle& TIlvarRecordList::Append() {
-  if (ordered_) order_.reserve(order_.size() + 1);
+  // Room first, so that the handle never stands outside the order.
+  if (ordered_ && order_.size() == order_.capacity()) order_.reserve(order_.size() * 2 + 16);
   TIlvarRecordHandle& handle = added_.emplace_back();
   if (ordered_) order_.push_back(&handle);
   return handle;

@@ -188,8 +188,19 @@ class TIlvarHandleList {
       sample_.reserve(static_cast<std::size_t>(count / kSampleStride + 1));
       for (int i = 0; i < count; i += kSampleStride) sample_.push_back(KeyAt(i));
     }
-    const int block = static_cast<int>(
-        std::partition_point(sample_.begin(), sample_.end(), before) - sample_.begin());
+    // Without branches: a search over random keys would mispredict every
+    // other step.
+    int block = 0;
+    if (!sample_.empty()) {
+      const std::uint64_t* base = sample_.data();
+      std::size_t n = sample_.size();
+      while (n > 1) {
+        const std::size_t half = n / 2;
+        base = before(base[half]) ? base + half : base;
+        n -= half;
+      }
+      block = static_cast<int>(base - sample_.data()) + (before(*base) ? 1 : 0);
+    }
     // The answer lies after the last sample that comes before the key, and
     // no later than the next sample: a short run read in order.
     int lo = block == 0 ? 0 : (block - 1) * kSampleStride + 1;

@@ -83,6 +83,30 @@ TEST_F(TIlvarCursorTest, HandlesAreFoundAfterASortAndOnlyInTheirOwnStore) {
   EXPECT_TRUE(store_.DeleteRecord(store_.HandleAt(1), message));
 }
 
+TEST_F(TIlvarCursorTest, RecordsAddedAfterASortFollowTheSortedOnesAndAreFoundWhereTheyStand) {
+  Edit(store_.HandleAt(0), "m");
+  store_.SortRecords("MS", false);
+  ASSERT_EQ(Ms(0), "b");
+  ASSERT_EQ(Ms(2), "m");
+  std::string message;
+  for (int i = 0; i < 200; ++i) {
+    TBlock buffer(store_);
+    buffer.SetText("MS", "n" + std::to_string(i));
+    ASSERT_TRUE(store_.PostRecord(buffer.Data(), nullptr, message)) << message;
+  }
+  ASSERT_EQ(store_.HandleCount(), 203);
+  EXPECT_EQ(Ms(3), "n0");
+  EXPECT_EQ(Ms(202), "n199");
+  for (int i = 0; i < store_.HandleCount(); ++i) {
+    TIlvarRecordHandle* handle = store_.HandleAt(i);
+    ASSERT_EQ(handle->Place, i);
+    // Loaded and added records alike are found where they stand.
+    EXPECT_TRUE(store_.DeleteRecord(handle, message)) << i << ": " << message;
+  }
+  EXPECT_EQ(store_.HandleAt(0)->State, rsDeleted);
+  EXPECT_EQ(store_.HandleAt(202)->State, rsPurged);
+}
+
 TEST_F(TIlvarCursorTest, PostRecordOfAnExistingRecordMarksItModified) {
   Edit(store_.HandleAt(0), "A");
   EXPECT_EQ(store_.HandleAt(0)->State, rsModified);
