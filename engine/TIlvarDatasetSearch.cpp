@@ -405,14 +405,14 @@ bool TIlvarDataset::LocateRecord(const std::string& key_fields, const plat::TVar
       if (wanted.IsClear() || value.IsClear()) return false;
       const plat::TVariant converted = value.AsType(wanted.Type());
       if (field->DataType() == ds::ftString) {
-        std::string have = converted.AsString();
-        std::string want = wanted.AsString();
-        if (case_insensitive) {
-          have = plat::AnsiUpperCase(have);
-          want = plat::AnsiUpperCase(want);
-        }
-        if (partial ? have.compare(0, want.size(), want) != 0 || have.size() < want.size()
-                    : have != want) {
+        const std::string have = converted.AsString();
+        const std::string want = wanted.AsString();
+        if (partial && have.size() < want.size()) return false;
+        const std::string_view compared =
+            partial ? std::string_view(have).substr(0, want.size()) : std::string_view(have);
+        // Upper-casing maps byte to byte, so comparing the upper-cased texts
+        // is comparing byte by byte through the map, without copies.
+        if (case_insensitive ? !plat::AnsiSameName(compared, want) : compared != want) {
           return false;
         }
       } else if (!(wanted == converted)) {
