@@ -9,6 +9,7 @@
 #include "engine/RecordValues.h"
 #include "platform/Errors.h"
 #include "platform/LargeBlock.h"
+#include "platform/Parallel.h"
 #include "platform/LocaleText.h"
 
 namespace ilvar {

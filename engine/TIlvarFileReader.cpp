@@ -17,6 +17,7 @@
 #include "platform/Errors.h"
 #include "platform/FileImage.h"
 #include "platform/LargeBlock.h"
+#include "platform/Parallel.h"
 #include "platform/Stream.h"
 
 namespace ilvar {

@@ -11,6 +11,7 @@
 
 #include "platform/Errors.h"
 #include "platform/LargeBlock.h"
+#include "platform/Parallel.h"
 
 namespace plat {
 

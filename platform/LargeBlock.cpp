@@ -9,7 +9,6 @@
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -235,37 +234,6 @@ void StreamFence() noexcept {
 #if defined(__SSE2__)
   _mm_sfence();
 #endif
-}
-
-int ParallelWorkers() noexcept {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(hardware, 1u, 8u));
-}
-
-void RunParallel(int workers, const std::function<void(int worker)>& task) {
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  auto run = [&](int worker) {
-    try {
-      task(worker);
-    } catch (...) {
-      const std::lock_guard<std::mutex> guard(failure_lock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(std::max(workers - 1, 0)));
-  try {
-    for (int worker = 1; worker < workers; ++worker) threads.emplace_back(run, worker);
-  } catch (...) {
-    // No thread to be had: the caller's thread does the rest.
-  }
-  const int started = static_cast<int>(threads.size()) + 1;
-  for (int worker = 0; worker < workers; ++worker) {
-    if (worker == 0 || worker >= started) run(worker);
-  }
-  for (std::thread& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace plat

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <new>
+#include <utility>
 
 namespace plat {
 
@@ -33,14 +33,6 @@ std::int64_t LargeBytesKept() noexcept;
 // to other threads; call it before the block is handed over.
 void StreamCopy(void* target, const void* source, std::size_t bytes) noexcept;
 void StreamFence() noexcept;
-
-// Worker threads worth starting for work spread over many records: the
-// hardware threads, at most 8.
-int ParallelWorkers() noexcept;
-// Runs task(worker) for worker 0..workers-1, worker 0 on the calling thread
-// and each other one on a thread of its own, and waits for all of them. The
-// first exception a task raises is raised again here once all have ended.
-void RunParallel(int workers, const std::function<void(int worker)>& task);
 
 // An allocator over AllocateLarge whose elements are left uninitialised by a
 // resize, for arrays whose every element is written before it is read.

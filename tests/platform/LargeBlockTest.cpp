@@ -1,5 +1,5 @@
-// Large blocks, the runs spread over threads, and whole-file images: what
-// the loading of big tables stands on.
+// Large blocks, runs spread over the worker threads, and whole-file images:
+// what the loading of big tables stands on.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,13 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Errors.h"
 #include "platform/FileImage.h"
 #include "platform/LargeBlock.h"
+#include "platform/Parallel.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ScratchDir.h"
 
@@ -64,6 +66,28 @@ TEST(RunParallel, RunsEveryWorkerOnceAndRaisesTheFirstFailureAfterAllEnded) {
             }),
             "worker 2 failed");
   EXPECT_EQ(ended.load(), 4);
+}
+
+TEST(RunParallel, ARunInsideARunOrBesideOneStillRunsEveryWorker) {
+  std::atomic<int> inner{0};
+  std::atomic<int> outer{0};
+  plat::RunParallel(3, [&](int) {
+    ++outer;
+    // The pool is taken: these run one after the other on this thread.
+    plat::RunParallel(4, [&](int) { ++inner; });
+  });
+  EXPECT_EQ(outer.load(), 3);
+  EXPECT_EQ(inner.load(), 12);
+
+  // Two threads running at once, each many times.
+  std::atomic<int> total{0};
+  auto many = [&] {
+    for (int i = 0; i < 50; ++i) plat::RunParallel(4, [&](int) { ++total; });
+  };
+  std::thread other(many);
+  many();
+  other.join();
+  EXPECT_EQ(total.load(), 400);
 }
 
 TEST(FileImage, HoldsTheWholeFileSmallOrLarge) {
