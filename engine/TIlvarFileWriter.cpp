@@ -163,8 +163,11 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
     for (TBlock& place : places) place.Bytes.Room(block_records * most);
   }
 
+  // A finished block wakes this thread only, and a handed one a thread
+  // waiting for its place: no thread wakes for what it does not wait for.
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable block_made;
+  std::condition_variable place_free;
   std::size_t next_block = 0;  // the next block a thread takes
   std::size_t handed = 0;      // blocks handed to the image
   bool stop = false;
@@ -176,7 +179,7 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
         std::size_t block = 0;
         {
           std::unique_lock<std::mutex> lock(mutex);
-          changed.wait(lock, [&] {
+          place_free.wait(lock, [&] {
             return stop || next_block >= block_count || next_block < handed + place_count;
           });
           if (stop || next_block >= block_count) return;
@@ -196,7 +199,7 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
           std::lock_guard<std::mutex> lock(mutex);
           place.Ready = true;
         }
-        changed.notify_all();
+        block_made.notify_one();
       }
     } catch (...) {
       {
@@ -204,7 +207,8 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
         if (!failure) failure = std::current_exception();
         stop = true;
       }
-      changed.notify_all();
+      block_made.notify_one();
+      place_free.notify_all();
     }
   };
 
@@ -212,7 +216,7 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
   // Every thread is stopped and joined on the way out, a failure included.
   struct TJoin {
     std::mutex& Mutex;
-    std::condition_variable& Changed;
+    std::condition_variable& PlaceFree;
     bool& Stop;
     std::vector<std::thread>& Workers;
     ~TJoin() {
@@ -220,10 +224,10 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
         std::lock_guard<std::mutex> lock(Mutex);
         Stop = true;
       }
-      Changed.notify_all();
+      PlaceFree.notify_all();
       for (std::thread& worker : Workers) worker.join();
     }
-  } join{mutex, changed, stop, workers};
+  } join{mutex, place_free, stop, workers};
   workers.reserve(threads);
   for (unsigned i = 0; i < threads; ++i) {
     try {
@@ -240,7 +244,7 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
     TBlock& place = places[block % place_count];
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return place.Ready || failure != nullptr; });
+      block_made.wait(lock, [&] { return place.Ready || failure != nullptr; });
       if (failure) std::rethrow_exception(failure);
       place.Ready = false;
     }
@@ -250,7 +254,7 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
       std::lock_guard<std::mutex> lock(mutex);
       ++handed;
     }
-    changed.notify_all();
+    place_free.notify_one();
   }
   return true;
 }
