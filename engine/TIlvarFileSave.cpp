@@ -72,7 +72,7 @@ bool TIlvarCursor::SaveToFile(const std::string& file_name, TIlvarSaveOptions op
   }
   // A temporary that cannot be made now: the image is built whole first, as
   // a table too large for the file is refused before the file is touched.
-  TIlvarImage image(static_cast<std::size_t>(EstimateSize()));
+  TIlvarImage image(ImageCapacity(EstimateSize(), DescriptorCount(), RecordSize()));
   AppendImage(image);
   if (image.Size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.Size()));

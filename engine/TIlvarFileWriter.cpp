@@ -413,7 +413,7 @@ std::int32_t TIlvarCursor::WriteToStream(plat::TMemoryStream& stream, std::strin
   // The image is written straight into the stream's memory, over what lies
   // beyond its position, as a write at that position would.
   const std::int64_t old_size = stream.Size();
-  TIlvarImage image(stream, static_cast<std::size_t>(EstimateSize()));
+  TIlvarImage image(stream, ImageCapacity(EstimateSize(), DescriptorCount(), RecordSize()));
   AppendImage(image);
   if (image.Size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.Size()));

@@ -154,6 +154,17 @@ class TIlvarImage {
   std::size_t capacity_ = 0;
 };
 
+// The memory to hold a whole table image: the estimate from the stored
+// sizes, and room for the most one record without heap values can take, as
+// the writer makes room for that before it knows the record's length.
+// Without it the last record would double the image, and copy it, for a
+// few bytes.
+inline std::size_t ImageCapacity(std::int64_t estimate, int field_count,
+                                 std::int32_t record_size) {
+  return static_cast<std::size_t>(estimate) + static_cast<std::size_t>(field_count) +
+         static_cast<std::size_t>(record_size);
+}
+
 // How a table goes to a file: in pieces of about PieceBytes, and for a
 // table of at least ParallelRecords handles, with the pieces (BlockRecords
 // handles each) made by up to Threads threads while the caller's thread
