@@ -16,6 +16,7 @@
 #include "engine/TIlvarCursor.h"
 #include "engine/TIlvarMasterLink.h"
 #include "engine/TIlvarRangeIndex.h"
+#include "engine/TIlvarSortKeys.h"
 #include "platform/LargeBlock.h"
 #include "platform/SmallSet.h"
 
@@ -151,7 +152,7 @@ class TIlvarHandleList {
   // ---- Packed keys
   // Keeps `keys` (one per entry, in list order) for the first key field
   // `field` as it orders at `alignment`, with or without letter case.
-  void SetKeys(std::vector<std::uint64_t>&& keys, const TIlvarField* field, bool case_insensitive,
+  void SetKeys(TIlvarKeyVector&& keys, const TIlvarField* field, bool case_insensitive,
                bool place_ordered, std::uint64_t version) {
     DropKeys();
     if (keys.size() != static_cast<std::size_t>(Count())) return;
@@ -205,6 +206,11 @@ class TIlvarHandleList {
     // no later than the next sample: a short run read in order.
     int lo = block == 0 ? 0 : (block - 1) * kSampleStride + 1;
     const int hi = std::min(count, block * kSampleStride);
+    // The entries of that run are read next: fetched while its keys are.
+    if (lo < count) {
+      __builtin_prefetch(&items_[Slot(lo)]);
+      __builtin_prefetch(&items_[Slot(std::max(lo, hi - 1))]);
+    }
     while (lo < hi && before(KeyAt(lo))) ++lo;
     return std::max(lo, start);
   }
@@ -227,7 +233,7 @@ class TIlvarHandleList {
   void DropKeys() {
     sample_.clear();
     if (key_field_ == nullptr) return;
-    std::vector<std::uint64_t>().swap(keys_);
+    TIlvarKeyVector().swap(keys_);
     key_field_ = nullptr;
     key_place_ordered_ = false;
   }
@@ -266,7 +272,7 @@ class TIlvarHandleList {
   std::vector<TIlvarRecordHandle*, plat::TLargeAllocator<TIlvarRecordHandle*>> items_;
   int gap_start_ = 0;
   int gap_end_ = 0;
-  std::vector<std::uint64_t> keys_;
+  TIlvarKeyVector keys_;
   const TIlvarField* key_field_ = nullptr;  // null: no keys kept
   std::uint8_t key_alignment_ = 0;
   bool key_case_insensitive_ = false;

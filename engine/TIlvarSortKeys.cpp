@@ -194,7 +194,8 @@ void SortHandles(TIlvarRecordHandle** items, std::size_t count, const TIlvarSort
     reference();
     return;
   }
-  std::vector<TSortEntry> entries(count);
+  // Every entry and every copied item is written before it is read.
+  std::vector<TSortEntry, plat::TLargeAllocator<TSortEntry>> entries(count);
   for (std::size_t i = 0; i < count; ++i) {
     const TIlvarRecordHandle* handle = items[i];
     // A deleted record compares equal to every other one.
@@ -207,7 +208,8 @@ void SortHandles(TIlvarRecordHandle** items, std::size_t count, const TIlvarSort
     entries[i] = {prefix.Key, static_cast<std::uint32_t>(i), prefix.Decisive, prefix.Exact,
                   prefix.Ranked};
   }
-  const std::vector<TIlvarRecordHandle*> original(items, items + count);
+  const std::vector<TIlvarRecordHandle*, plat::TLargeAllocator<TIlvarRecordHandle*>> original(
+      items, items + count);
   const bool single = context.KeyFields.size() == 1;
   const bool descending = context.Descending;
   std::stable_sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {

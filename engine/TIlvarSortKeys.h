@@ -7,6 +7,7 @@
 
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarField.h"
+#include "platform/LargeBlock.h"
 
 namespace ilvar {
 
@@ -58,11 +59,14 @@ bool IsRanked(std::string_view text);
 // texts that are equal without regard to case always compare equal here.
 int ComparePlaces(std::string_view a, std::string_view b);
 
+// Keys of a large list, in large blocks: a search reads them at random.
+using TIlvarKeyVector = std::vector<std::uint64_t, plat::TLargeAllocator<std::uint64_t>>;
+
 // What a sort leaves beside the ordered list, for the searches.
 struct TIlvarSortedKeys {
   // The key of each entry, in the sorted order; empty when the first key
   // field packs into no key or some key decides nothing.
-  std::vector<std::uint64_t> Keys;
+  TIlvarKeyVector Keys;
   // Case-blind sort: every first key value is ranked and the list stands in
   // the order of ComparePlaces (ascending, or descending for a descending
   // sort), so that texts equal without regard to case stand together.
