@@ -101,39 +101,6 @@ void SyncDirectory(const std::string& file) {
   ::close(fd);
 }
 
-// Writes through `fill`, which returns false with errno set, into a temporary
-// beside `path`, then renames it over `path`. `mode` is the permissions to
-// give the new file when `path` does not exist yet (0 lets the umask decide).
-template <typename Fill>
-bool ReplaceFile(const std::string& path, mode_t mode, Fill fill, std::string& message) {
-  const std::string target = ResolveTarget(path);
-  struct stat old_info {};
-  if (::stat(target.c_str(), &old_info) == 0) {
-    if (S_ISDIR(old_info.st_mode)) {
-      errno = EISDIR;
-      return Fail(message, "Cannot create file \"%s\". %s", path);
-    }
-    mode = old_info.st_mode & 07777;
-  }
-  std::string temp_path;
-  Fd temp(CreateTemporary(target, temp_path));
-  if (temp.Get() < 0) return Fail(message, "Cannot create file \"%s\". %s", path);
-  const auto discard = [&](const char* format) {
-    const int error = errno;
-    ::unlink(temp_path.c_str());
-    errno = error;
-    return Fail(message, format, path);
-  };
-  if (mode != 0 && ::fchmod(temp.Get(), mode) != 0) return discard("Cannot create file \"%s\". %s");
-  if (!fill(temp.Get())) return discard("Cannot write file \"%s\". %s");
-  if (::fsync(temp.Get()) != 0 || !temp.Close()) return discard("Cannot write file \"%s\". %s");
-  if (::rename(temp_path.c_str(), target.c_str()) != 0)
-    return discard("Cannot create file \"%s\". %s");
-  SyncDirectory(target);
-  message.clear();
-  return true;
-}
-
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -156,31 +123,31 @@ bool CopyFileOver(const std::string& source, const std::string& target, std::str
   }
   // The copy goes through a temporary too: a failed copy leaves the old
   // target whole. A new target gets the source's permissions.
-  bool read_failed = false;
-  const auto fill = [&](int out) {
-    std::vector<std::uint8_t> chunk(64 * 1024);
-    for (;;) {
-      const ssize_t n = ::read(in.Get(), chunk.data(), chunk.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        read_failed = true;
-        return false;
-      }
-      if (n == 0) return true;
-      if (!WriteAll(out, chunk.data(), static_cast<std::size_t>(n))) return false;
+  TReplacementFile out;
+  if (!out.Open(target, message, info.st_mode & 07777)) return false;
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(in.Get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      out.Discard();
+      errno = error;
+      return Fail(message, "Cannot read file \"%s\". %s", source);
     }
-  };
-  if (ReplaceFile(target, info.st_mode & 07777, fill, message)) return true;
-  if (read_failed)
-    message = Format("Cannot read file \"%s\". %s", source.c_str(), Reason().c_str());
-  return false;
+    if (n == 0) break;
+    out.Write(chunk.data(), static_cast<std::size_t>(n));
+    if (!out.Good()) break;
+  }
+  return out.Commit(message);
 }
 
-bool TReplacementFile::Open(const std::string& path, std::string& message) {
+bool TReplacementFile::Open(const std::string& path, std::string& message,
+                            unsigned new_file_mode) {
   Discard();
   path_ = path;
   target_ = ResolveTarget(path);
-  mode_t mode = 0;
+  auto mode = static_cast<mode_t>(new_file_mode);
   struct stat old_info {};
   if (::stat(target_.c_str(), &old_info) == 0) {
     if (S_ISDIR(old_info.st_mode)) {
@@ -271,10 +238,10 @@ void TReplacementFile::Discard() {
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                          std::string& message) {
-  const auto fill = [&](int out) {
-    return WriteAll(out, static_cast<const std::uint8_t*>(data), size);
-  };
-  return ReplaceFile(path, 0, fill, message);
+  TReplacementFile file;
+  if (!file.Open(path, message)) return false;
+  file.Write(data, size);
+  return file.Commit(message);
 }
 
 std::string ExtractFileName(const std::string& path) {

@@ -34,8 +34,10 @@ class TReplacementFile {
   TReplacementFile& operator=(const TReplacementFile&) = delete;
 
   // Makes the temporary. False with "Cannot create file \"%s\". %s" (the
-  // reason of the system) when it cannot.
-  bool Open(const std::string& path, std::string& message);
+  // reason of the system) when it cannot. A new target gets
+  // `new_file_mode` as its permissions (0: the umask decides); one that
+  // exists keeps its own.
+  bool Open(const std::string& path, std::string& message, unsigned new_file_mode = 0);
   // Appends the bytes. With `start_writeback` the system is asked to start
   // putting them on the disk now, so that the flush at the commit has less
   // left to wait for.
