@@ -391,19 +391,20 @@ bool TIlvarDataset::LocateRecord(const std::string& key_fields, const plat::TVar
 
   const bool case_insensitive = options.Contains(ds::loCaseInsensitive);
   const bool partial = options.Contains(ds::loPartialKey);
+  const plat::TVariant no_value;
   auto matches = [&]() {
     for (std::size_t i = 0; i < field_count; ++i) {
-      plat::TVariant wanted;
-      if (key_values.IsArray()) {
-        if (i < key_values.ArraySize()) wanted = key_values[i];
-      } else {
-        wanted = key_values;
-      }
+      const plat::TVariant& wanted = !key_values.IsArray()         ? key_values
+                                     : i < key_values.ArraySize() ? key_values[i]
+                                                                  : no_value;
       ds::TField* field = slot.KeyFields[i];
       const plat::TVariant value = field->AsVariant();
       // A missing search value matches nothing, as Null does.
       if (wanted.IsClear() || value.IsClear()) return false;
-      const plat::TVariant converted = value.AsType(wanted.Type());
+      // A value of the wanted type already is its own conversion.
+      const bool same_type = value.Type() == wanted.Type();
+      const plat::TVariant other_type = same_type ? plat::TVariant() : value.AsType(wanted.Type());
+      const plat::TVariant& converted = same_type ? value : other_type;
       if (field->DataType() == ds::ftString) {
         const std::string have = converted.AsString();
         const std::string want = wanted.AsString();
