@@ -266,10 +266,19 @@ void TIlvarCursor::RevertRecord(TIlvarRecordHandle* handle) {
   MarkChanged();
   MarkValuesChanged();
   if (handle->Backup != nullptr) {
+    // A fresh copy first, so that a failed copy leaves the record as it was;
+    // its values then move into the record's own block, which stays where
+    // it is (RecordData relies on it).
     std::uint8_t* restored = AllocRecord();
-    CopyRecord(handle->Backup, restored);
-    FreeRecord(handle->Data);
-    handle->Data = restored;
+    try {
+      CopyRecord(handle->Backup, restored);
+    } catch (...) {
+      FreeRecord(restored);
+      throw;
+    }
+    FreeRecordValues(handle->Data);
+    std::memcpy(handle->Data, restored, static_cast<std::size_t>(record_size_));
+    std::free(restored);
     FreeRecord(handle->Backup);
   }
   handle->State = rsUnchanged;

@@ -144,6 +144,19 @@ class TIlvarCursor {
   int HandleCount() const { return static_cast<int>(records_.size()); }
   // Raises plat::EListError "List index out of bounds (%d)" outside the list.
   TIlvarRecordHandle* HandleAt(int index) const;
+  // The values of a record that is not purged. A loaded record's values
+  // never leave its place in the block, so for one of those the handle
+  // itself is not read: a search over a large table saves a memory access
+  // per record it looks at.
+  const std::uint8_t* RecordData(const TIlvarRecordHandle* handle) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(handle);
+    const auto first = reinterpret_cast<std::uintptr_t>(records_.LoadedAt(0));
+    const std::size_t index = (at - first) / sizeof(TIlvarRecordHandle);
+    if (at >= first && index < records_.LoadedCount()) {
+      return loaded_block_ + index * static_cast<std::size_t>(record_size_);
+    }
+    return handle->Data;
+  }
   // Writes the handles neither deleted nor purged, in store order, to `out`
   // (room for HandleCount); returns how many.
   int CopyLiveHandles(TIlvarRecordHandle** out) const;

@@ -247,7 +247,10 @@ int TIlvarDataset::FindKeyIndex(int start_index, bool use_binary_search) {
       if (key != probe.Key) return key < probe.Key ? -1 : 1;
       if (probe.Exact && first_field_only) return 0;
     }
-    return CompareRecordKeys(VisibleRecords[index]->Data, slot.KeyBuffer, slot.KeyDescriptors,
+    const TIlvarRecordHandle* handle = VisibleRecords[index];
+    // The record found is copied from its handle next: fetched meanwhile.
+    __builtin_prefetch(handle);
+    return CompareRecordKeys(Store->RecordData(handle), slot.KeyBuffer, slot.KeyDescriptors,
                              slot.KeyFieldCount);
   };
   if (!use_binary_search) {
@@ -324,7 +327,9 @@ bool TIlvarDataset::LocateByPlaces(const TIlvarKeySlot& slot, const plat::TVaria
   auto order = [&](int index) {
     const std::uint64_t key = VisibleRecords.KeyAt(index);
     if (key != probe.Key) return key < probe.Key ? -1 : 1;
-    return ComparePlaces(SlotTextOf(VisibleRecords[index]->Data + descriptor->Offset, *descriptor),
+    const TIlvarRecordHandle* handle = VisibleRecords[index];
+    __builtin_prefetch(handle);
+    return ComparePlaces(SlotTextOf(Store->RecordData(handle) + descriptor->Offset, *descriptor),
                          wanted);
   };
   const bool descending = sort_options_.Contains(vsoDescendSort);
@@ -350,7 +355,8 @@ bool TIlvarDataset::LocateByPlaces(const TIlvarKeySlot& slot, const plat::TVaria
     const TIlvarRecordHandle* handle = VisibleRecords[i];
     // Texts that differ once upper-cased cannot match; the field decides the
     // rest, as in the scan.
-    if (!plat::AnsiSameName(SlotTextOf(handle->Data + descriptor->Offset, *descriptor), wanted)) {
+    if (!plat::AnsiSameName(SlotTextOf(Store->RecordData(handle) + descriptor->Offset, *descriptor),
+                            wanted)) {
       continue;
     }
     FilterRecord = VisibleRecords[i];

@@ -98,6 +98,8 @@ class TIlvarRecordBlocks : public ::testing::Test {
       ASSERT_EQ(handle->Data != nullptr, model.Data.has_value()) << i;
       if (model.Data) {
         ASSERT_EQ(Read(handle->Data), *model.Data) << i << " step " << step;
+        // Searches find a record's values without reading its handle.
+        ASSERT_EQ(store_.RecordData(handle), handle->Data) << i << " step " << step;
       }
       ASSERT_EQ(handle->Backup != nullptr, model.Backup.has_value()) << i << " step " << step;
       if (model.Backup) {
