@@ -21,13 +21,15 @@ namespace plat {
 
 namespace {
 
-// Below this a block comes from the heap: a mapping of its own would cost a
-// system call and waste most of a huge page.
-constexpr std::size_t kLargeBlock = 4u << 20;
+// Below this a block comes from the heap, which reuses small blocks well; a
+// mapping of its own costs system calls. From here on the heap would hand
+// a freed block back to the system at once, and the next one of that size
+// would be cleared and mapped again page by page.
+constexpr std::size_t kLargeBlock = 1u << 20;
 constexpr std::size_t kHugePage = 2u << 20;
 // Freed blocks kept for reuse: a few, no more than this in all, and for a
 // few seconds only, after which they go back to the system.
-constexpr std::size_t kKeptBlocks = 8;
+constexpr std::size_t kKeptBlocks = 16;
 constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
 constexpr auto kKeepTime = std::chrono::seconds(5);
 

@@ -7,7 +7,8 @@
 
 namespace plat {
 
-// Memory for arrays of many megabytes: a table of a million records. Large
+// Memory for arrays of a megabyte or more: the records, handles and lists of
+// a large table. Large
 // blocks are mapped on their own, in huge pages where the system gives them,
 // so that the first write costs one fault per 2 MB and not per 4 KB; small
 // ones come from the heap. A freed large block is kept for a few seconds
