@@ -8,10 +8,9 @@
 namespace plat {
 
 // Memory for arrays of a megabyte or more: the records, handles and lists of
-// a large table. Large
-// blocks are mapped on their own, in huge pages where the system gives them,
-// so that the first write costs one fault per 2 MB and not per 4 KB; small
-// ones come from the heap. A freed large block is kept for a few seconds
+// a large table. Large blocks are mapped on their own, in huge pages where
+// the system gives them, so that the first write costs one fault per 2 MB
+// and not per 4 KB; small ones come from the heap. A freed large block is kept for a few seconds
 // for the next block of about its size, as a heap keeps what is freed, so
 // that opening a table again writes into memory that is already there; a
 // thread of its own then hands it back to the system. Raises std::bad_alloc.
