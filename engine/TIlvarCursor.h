@@ -84,7 +84,6 @@ class TIlvarRecordList {
   // Room for `capacity` loaded handles, only while the list is empty; each
   // is made in place (LoadedAt) before it joins the list.
   void ReserveLoaded(std::size_t capacity);
-  std::size_t LoadedCapacity() const { return loaded_capacity_; }
   TIlvarRecordHandle* LoadedAt(std::size_t index) const { return loaded_ + index; }
   // The first `count` reserved handles, all made, join the list.
   void SetLoadedCount(std::size_t count) { loaded_count_ = count; }
