@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/KeyRules.h"
 
 namespace vorn {

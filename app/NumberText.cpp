@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/NumberText.h"
 
 #include "platform/FloatText.h"

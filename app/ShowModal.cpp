@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ShowModal.h"
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/TColorDialog.h"
 
 #include <QColorDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/THelpWindow.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/TPanel.h"
 
 #include <QPainter>

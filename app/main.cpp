@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VORN калькулятор: the program starts its windows and runs until the main
 // window closes.
 #include <QApplication>

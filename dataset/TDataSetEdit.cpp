@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Editing, inserting, posting, cancelling and deleting records.
 #include "dataset/TDataSet.h"
 #include "platform/Errors.h"

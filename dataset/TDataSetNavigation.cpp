@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window of record buffers and the moves through it.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dataset/TDataSource.h"
 
 #include <algorithm>

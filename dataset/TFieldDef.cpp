@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dataset/TFieldDef.h"
 
 #include "dataset/TDataSet.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dbwidgets/QtText.h"
 
 #include "platform/CodePage.h"

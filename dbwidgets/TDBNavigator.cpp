@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dbwidgets/TDBNavigator.h"
 
 #include <QAbstractButton>

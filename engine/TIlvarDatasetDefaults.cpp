@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Default values of a new record.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a table buffer into the record store.
 
 #include <algorithm>

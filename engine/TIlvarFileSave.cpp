@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the record store to a table file, with its backup copy and the
 // sort on save.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the record store as a table buffer.
 
 #include <algorithm>

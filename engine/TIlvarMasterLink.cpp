@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The master-detail link: a detail dataset follows the current record of its
 // master through a range on its RangeFieldNames.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/TIlvarSortKeys.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/TIlvarTable.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/UniqueCode.h"
 
 #include "platform/Clock.h"

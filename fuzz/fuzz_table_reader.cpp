@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the table reader, strict and lenient, and uses
 // what loads: the sanitizers watch every read and free. The same bytes are
 // loaded again spread over threads in chunks of two records, with the quick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What loads must save and load back equal: arbitrary bytes are loaded
 // (strict and lenient), written, and read again strictly; the two tables must
 // hold the same descriptors, notes and values, and writing the second must

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs each fuzzer for a bounded time on a temporary copy of its seed corpus
 # (fuzz/corpus/<name>/), so the corpus in the repository stays as it is.
 # Usage: fuzz/run.sh <build-dir> <seconds>. Exits non-zero when any fuzzer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the program's SVG icon to a square PNG of the given size, for the
 // icon theme's fixed-size folders. Runs at build time, without a display.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/FileImage.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/FileUtil.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/FloatText.h"
 
 #include <locale.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/LargeBlock.h"
 
 #include <sys/mman.h>

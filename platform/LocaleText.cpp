@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/LocaleText.h"
 
 #include <unicode/coll.h>

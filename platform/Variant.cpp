@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Variant.h"
 
 #include <cmath>

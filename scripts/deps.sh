@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages given as arguments, only those not installed yet.
 # Sourced by the test and run commands.
 vorn_ensure_packages() {

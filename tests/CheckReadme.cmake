@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Holds the README to what a newcomer finds: every built file its table
 # names exists in the build tree, and every variable it tells them to set is
 # read by the test command. Run as a test:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a test of the build tree has a name made from raw bytes or
 # pointers, or one too long to read: a parameterised test names its cases
 # after what they are. Run as a test: cmake -DBUILD_DIR=<tree> -P this file.

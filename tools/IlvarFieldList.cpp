@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/IlvarFieldList.h"
 
 #include <charconv>

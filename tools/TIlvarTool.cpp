@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/TIlvarTool.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ilvar: shows, makes and repairs table files of the engine.
 
 #include <unistd.h>

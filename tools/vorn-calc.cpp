@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vorn-calc: the pipe weight calculation for a list of pipes, from a file
 // or standard input to standard output.
 

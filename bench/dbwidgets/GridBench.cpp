@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid over engine tables of 10,000 to 1,000,000 grades: binding it to
 // an open table, paging from the top to the end, jumping to the end,
 // dragging the scroll bar and editing a cell must each cost about the same

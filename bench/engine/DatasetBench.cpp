@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking, scrolling and deleting through the engine's dataset over large
 // tables: each must cost about the same per record whatever the table size.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine beside SQLite on the same grade table, in one process: what a
 // user who would otherwise hold the table in SQLite pays for opening,
 // saving, sorting, searching, editing, deleting and walking, and the memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A detail following its master over large tables: each master step must
 // cost about the detail records shown plus a search, whatever the size of
 // the detail. Walking a range on a dataset without a master, which passes

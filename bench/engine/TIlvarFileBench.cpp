@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and saving tables of 250,000 to 1,000,000 steel-grade records, to
 // show that both cost time in proportion to the records.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ilvar dump and import of a million records beside what the engine alone
 // needs for the same work: a dump costs about the load plus the output, an
 // import about appending the rows through the dataset plus the save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grade editor offscreen, over the real main window and its table file,
 // driven with real key and mouse events: editing, posting, deleting, the
 // save when it closes (and when that save fails), and its colour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About window offscreen: its layout and texts, the colour it takes each
 // time it opens, and "Закрыть" clicked with the mouse.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key filters under a real X server: keys typed with xdotool reach the
 // window as a keyboard's do (Ctrl+V as "\x16"), and pasting goes through the
 // X clipboard. Runs under tests/support/with-xvfb.sh.

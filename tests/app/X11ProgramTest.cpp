@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program itself under a real X server: started in a directory, it
 // shows its window with the grades of that directory's "ms.d", and its Exit
 // button ends it after writing the settings; without "ms.d" it shows only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A small window with a grid and a navigator over an in-memory grade table,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows the grid and the navigator over a sample grade table, for the
 // screenshot in the documentation (scripts/dbwidgets-shot takes it under
 // Xvfb): the grade editor's layout in the 8-point bitmap "MS Sans Serif" and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dbwidgets/QtText.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sort by packed keys and the searches over the keys kept beside the
 // visible list, against the straightforward algorithms (the stable sort by
 // the record comparison, the binary search and the scan over the records),

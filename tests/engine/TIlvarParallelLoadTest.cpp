@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A load spread over threads checks the records on one thread, most of them
 // by a quick look at their lengths, and fills them on others, a chunk at a
 // time. Whatever the chunks and the threads, it must give exactly what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records loaded into one block and records added, edited, reverted,
 // deleted and purged afterwards: the store must hold exactly the values,
 // states and messages that its rules give, whatever block a record lives in,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package that `cpack` makes from the install rules: its control
 # fields, its declared dependencies and its files.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, under two prefixes, and that the
 # installed launcher finds the program and the default table from there.
 #

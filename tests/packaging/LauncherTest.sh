@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The launcher's rule for the user's data directory, with a stand-in for the
 # program that records where it was started and with which arguments.
 #

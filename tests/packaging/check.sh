@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The packaging tests' one way of counting checks, sourced by each of them.
 # `check NAME CONDITION...` runs the condition and counts it; `check_summary`
 # prints the closing line and fails when any check failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large blocks, runs spread over the worker threads, and whole-file images:
 // what the loading of big tables stands on.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main of every Qt test executable: offscreen unless a display is asked
 // for (the screenshots run under Xvfb with QT_QPA_PLATFORM=xcb), one
 // QApplication for the whole run.

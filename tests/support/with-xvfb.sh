@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command under a private Xvfb server of its own: the server picks a
 # free display number itself (-displayfd), so runs side by side never meet,
 # and it is stopped when the command ends. Exits with the command's status.
