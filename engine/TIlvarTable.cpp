@@ -9,9 +9,11 @@
 
 #include "engine/FieldTypeMap.h"
 #include "engine/IlvarConst.h"
+#include "engine/IlvarFormat.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCursor.h"
 #include "engine/TIlvarDatabase.h"
+#include "engine/TIlvarDescription.h"
 #include "platform/Errors.h"
 #include "platform/FileImage.h"
 #include "platform/FileUtil.h"
@@ -24,41 +26,29 @@ namespace ilvar {
 
 namespace {
 
-// Bytes of the table header: TotalLength, Kind, RecordCount, FieldCount,
-// DescriptionLength.
-constexpr int kHeaderSize = 17;
-constexpr int kRecordCountAt = 5;
-constexpr int kDescriptionLengthAt = 13;
-
-void PutLe32(std::string& bytes, std::int32_t value) {
-  char raw[4];
-  std::memcpy(raw, &value, 4);
-  bytes.append(raw, 4);
-}
-
 // The descriptors of a table read from the header and field description at
 // the stream's position; the position is put back. False when they cannot
 // be read (the reload itself then reports why).
 bool ReadLayout(plat::TStream& stream, TIlvarCursor& layout) {
   const std::int64_t start = stream.Position();
-  std::string bytes(kHeaderSize, '\0');
-  bool read = stream.Read(bytes.data(), kHeaderSize) == kHeaderSize;
-  std::int32_t description_length = 0;
+  char raw[file::kHeaderSize];
+  bool read = stream.Read(raw, file::kHeaderSize) == file::kHeaderSize;
+  TTableHeader header;
+  std::string description;
   if (read) {
-    std::memcpy(&description_length, bytes.data() + kDescriptionLengthAt, 4);
-    read = description_length >= 0 && description_length <= stream.Size() - stream.Position();
+    header = DecodeHeader(raw);
+    read = header.DescriptionLength >= 0 &&
+           header.DescriptionLength <= stream.Size() - stream.Position();
   }
   if (read) {
-    bytes.resize(static_cast<std::size_t>(kHeaderSize + description_length));
-    read = stream.Read(bytes.data() + kHeaderSize, description_length) == description_length;
+    description.resize(static_cast<std::size_t>(header.DescriptionLength));
+    read = stream.Read(description.data(), header.DescriptionLength) == header.DescriptionLength;
   }
   stream.SetPosition(start);
-  if (!read) return false;
+  // An error text or an unknown kind holds no descriptors.
+  if (!read || header.Kind != file::kKindTable) return false;
   // The same header with no records: only the descriptors are made.
-  const std::int32_t no_records = 0;
-  const std::int32_t total = static_cast<std::int32_t>(bytes.size());
-  std::memcpy(bytes.data(), &total, 4);
-  std::memcpy(bytes.data() + kRecordCountAt, &no_records, 4);
+  const std::string bytes = EmptyTableImage(header.FieldCount, description);
   plat::TMemoryStream probe;
   probe.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   probe.SetPosition(0);
@@ -364,19 +354,10 @@ void TIlvarTable::OpenClear() {
   for (int i = 0; i < defs.Count(); ++i) {
     const ds::TFieldDef& def = defs[i];
     const TIlvarFieldType type = FieldTypeFromDataType(def.DataType(), def.Size());
-    section += "XXX." + ReplaceSpaces(def.Name(), '_') + ' ' + TypeCodeOf(type, def.Size());
-    if (type == TIlvarFieldType::String) section += plat::IntToStr(def.Size());
-    section += '\x12';
+    AppendDescriptionEntry(section, file::kDefaultOrigin, def.Name(), type, def.Size());
   }
-  section += '\x14';
-  const auto length = static_cast<std::int32_t>(section.size());
-  std::string bytes;
-  PutLe32(bytes, kHeaderSize + length);
-  bytes += 'S';
-  PutLe32(bytes, 0);
-  PutLe32(bytes, defs.Count());
-  PutLe32(bytes, length);
-  bytes += section;
+  EndDescription(section);
+  const std::string bytes = EmptyTableImage(defs.Count(), section);
   plat::TMemoryStream stream;
   stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   LoadFromStream(stream, false);
