@@ -14,9 +14,9 @@
 #include "dataset/TField.h"
 #include "dbwidgets/GridCells.h"
 #include "dbwidgets/Guard.h"
-#include "dbwidgets/TGridEditor.h"
 #include "dbwidgets/QtText.h"
 #include "dbwidgets/RecordMoves.h"
+#include "dbwidgets/TGridEditor.h"
 #include "platform/Messages.h"
 
 namespace dbw {

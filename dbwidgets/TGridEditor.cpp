@@ -151,7 +151,6 @@ void TDBGrid::EditorTextEdited(const QString& text) {
   viewport()->update();
 }
 
-
 void TDBGrid::LinkUpdateData() {
   if (!EditorMode() || !editor_modified_) return;
   ds::TField* field = SelectedField();

@@ -61,7 +61,8 @@ TEST_P(RecordMoves, MoveAsTheGridsKeysDo) {
     dataset.FieldByName("MS")->SetAsString("N");
   const dbw::TMoveContext context{c.EditorChanged, c.MayAppend};
 
-  const bool moved = c.Key == Down ? dbw::MoveDown(dataset, context) : dbw::MoveUp(dataset, context);
+  const bool moved =
+      c.Key == Down ? dbw::MoveDown(dataset, context) : dbw::MoveUp(dataset, context);
 
   EXPECT_EQ(moved, c.Moved);
   EXPECT_EQ(dataset.State(), c.State);
