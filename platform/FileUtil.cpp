@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Fault.h"
 
 namespace plat {
 
@@ -41,6 +42,10 @@ class Fd {
 };
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  if (size > 0 && FaultDue(TFault::Write)) {
+    errno = ENOSPC;
+    return false;
+  }
   while (size > 0) {
     const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
     if (n < 0 && errno == EINTR) continue;
@@ -182,6 +187,10 @@ void TReplacementFile::Write(const void* data, std::size_t size, bool start_writ
 
 void TReplacementFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
   if (fd_ < 0 || error_ != 0) return;
+  if (size > 0 && FaultDue(TFault::Write)) {
+    error_ = ENOSPC;
+    return;
+  }
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
     const ssize_t n = ::pwrite(fd_, bytes, std::min<std::size_t>(size, std::size_t{1} << 30),

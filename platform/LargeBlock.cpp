@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Fault.h"
+
 namespace plat {
 
 namespace {
@@ -87,6 +89,7 @@ void* MapBlock(std::size_t length) {
 }  // namespace
 
 void* AllocateLarge(std::size_t bytes, TBlockFill fill) {
+  if (FaultDue(TFault::Allocation)) throw std::bad_alloc();
   if (bytes < kLargeBlock) {
     void* block = fill == TBlockFill::Zero ? std::calloc(bytes == 0 ? 1 : bytes, 1)
                                            : std::malloc(bytes == 0 ? 1 : bytes);
