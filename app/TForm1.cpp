@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -24,6 +25,7 @@
 #include "app/TQtMessages.h"
 #include "app/WeightCalculation.h"
 #include "dataset/TField.h"
+#include "dbwidgets/Contrast.h"
 #include "dbwidgets/Guard.h"
 #include "dbwidgets/QtText.h"
 #include "platform/CodePage.h"
@@ -262,16 +264,6 @@ void TForm1::CreateControls() {
 
   SpeedButton2 = CreateSpeedButton(Panel4, "SpeedButton2", {9, 288, 200, 22}, Utf8("Очистить"));
 
-  // The edit fields and the grade list keep the white window colour whatever
-  // the panel's colour.
-  for (QWidget* field : std::initializer_list<QWidget*>{
-           ComboBox1, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) {
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Button, Qt::white);
-    field->setPalette(palette);
-  }
-
   QWidget* order[] = {ComboBox1, Edit7, Edit8, Edit9, Edit1, Edit2,
                       Edit10,    Edit3, Edit4, Edit5, Edit6};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
@@ -305,9 +297,31 @@ void TForm1::CreateControls() {
 
 void TForm1::SetPanel4Color(TColor color) {
   panel4_color_ = color;
-  QPalette palette = Panel4->palette();
-  palette.setColor(QPalette::Window, ToQColor(color));
-  Panel4->setPalette(palette);
+  ApplyColors();
+}
+
+void TForm1::ApplyColors() {
+  // The panel wears the colour setting, and its texts the colours that
+  // read on it.
+  dbw::SetReadableBackground(Panel4, QPalette::Window, ToQColor(panel4_color_),
+                             QApplication::palette(Panel4));
+  // The edit fields and the grade list keep the white window colour whatever
+  // the panel's colour, with black text whatever the theme's.
+  for (QWidget* field : std::initializer_list<QWidget*>{
+           ComboBox1, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) {
+    const QPalette base = QApplication::palette(field);
+    dbw::SetReadableBackground(field, QPalette::Base, Qt::white, base);
+    QPalette both = field->palette();
+    both.setColor(QPalette::Button, Qt::white);
+    field->setPalette(both);
+  }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A theme changed while the program runs: the texts follow it where they
+  // read, and stay readable where they would not.
+  if (event->type() == QEvent::ApplicationPaletteChange) ApplyColors();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -80,6 +80,7 @@ class TForm1 : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateControls();
@@ -89,6 +90,7 @@ class TForm1 : public QMainWindow {
   QToolButton* CreateSpeedButton(QWidget* parent, const char* name, QRect geometry,
                                  const QString& caption);
   void SetPanel4Color(TColor color);
+  void ApplyColors();
 
   // Settings.
   void FormCreate();
