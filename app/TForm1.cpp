@@ -190,6 +190,7 @@ QLabel* TForm1::CreateLabel(QWidget* parent, const char* name, QRect geometry,
   label->setObjectName(name);
   label->setGeometry(geometry);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  GiveCaptionRoom(label);
   return label;
 }
 
