@@ -11,11 +11,14 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "app/ProgramFont.h"
 #include "app/ShowModal.h"
@@ -92,7 +95,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setContextMenuPolicy(Qt::NoContextMenu);
   CreateMenusAndTools();
   CreateControls();
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(kClientWidth, kClientHeight + FitToStyle());
 
   // The table opens as the window loads; a table that cannot open stops the
   // window being made.
@@ -294,6 +297,42 @@ void TForm1::CreateControls() {
   for (const auto& [edit, rule] : filters) {
     edit->OnKeyPress = [this, edit = edit, rule = rule](char& key) { FilterKey(edit, rule, key); };
   }
+}
+
+int TForm1::FitToStyle() {
+  // A style that needs more than the layout's heights gets them; the window
+  // grows by what the bars take, so the working panel keeps its room.
+  int extra = 0;
+  // The tool bar needs its tallest button inside its frame (its margins may
+  // give way, as they do under the default style).
+  int tools = 0;
+  for (QAction* action : ToolBar1->actions()) {
+    if (QWidget* button = ToolBar1->widgetForAction(action); button && !action->isSeparator())
+      tools = std::max(tools, button->sizeHint().height());
+  }
+  tools += 2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, ToolBar1);
+  const std::tuple<QWidget*, int, int> bars[] = {
+      {menuBar(), kMenuBarHeight, menuBar()->sizeHint().height()},
+      {ToolBar1, kToolBarHeight, tools},
+      {StatusBar1, kStatusBarHeight, StatusBar1->sizeHint().height()}};
+  for (const auto& [bar, height, hint] : bars) {
+    const int needed = std::max(height, hint);
+    bar->setFixedHeight(needed);
+    extra += needed - height;
+  }
+  // An edit shows its text whole when its contents are a line of its font
+  // and QLineEdit's own margin of a pixel above and below.
+  for (TEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const int contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).height();
+    const int short_by = edit->fontMetrics().height() + 2 - contents;
+    if (short_by > 0) edit->resize(edit->width(), edit->height() + short_by);
+  }
+  return extra;
 }
 
 void TForm1::SetPanel4Color(TColor color) {

@@ -89,6 +89,9 @@ class TForm1 : public QMainWindow {
   QLabel* CreateLabel(QWidget* parent, const char* name, QRect geometry, const char* caption);
   QToolButton* CreateSpeedButton(QWidget* parent, const char* name, QRect geometry,
                                  const QString& caption);
+  // The heights the style needs where they exceed the layout's; returns
+  // what the window's height grows by.
+  int FitToStyle();
   void SetPanel4Color(TColor color);
   void ApplyColors();
 
