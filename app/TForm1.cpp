@@ -26,7 +26,7 @@
 #include "app/TEdit.h"
 #include "app/THelpWindow.h"
 #include "app/TQtMessages.h"
-#include "app/WeightCalculation.h"
+#include "calc/WeightCalculation.h"
 #include "dataset/TField.h"
 #include "dbwidgets/Contrast.h"
 #include "dbwidgets/Guard.h"

@@ -10,7 +10,7 @@
 #include "app/ChangeRules.h"
 #include "app/KeyRules.h"
 #include "app/TColorDialog.h"
-#include "app/TWeightSheet.h"
+#include "calc/TWeightSheet.h"
 #include "dataset/TDataSource.h"
 #include "engine/TIlvarTable.h"
 
