@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
   // --help and --version need no display: answered before Qt starts.
   if (const int status = vorn::AnswerCommandLine(argc, argv); status >= 0) return status;
+  // No display to open the window on is said plainly, never an abort.
+  if (!vorn::PrepareDisplay(argc, argv)) return 1;
   QApplication app(argc, argv);
   return vorn::RunProgram(app);
 }
