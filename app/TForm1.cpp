@@ -22,7 +22,7 @@
 #include "app/TEdit.h"
 #include "app/THelpWindow.h"
 #include "app/TQtMessages.h"
-#include "app/WeightCalculation.h"
+#include "calc/WeightCalculation.h"
 #include "dataset/TField.h"
 #include "dbwidgets/Guard.h"
 #include "dbwidgets/QtText.h"
@@ -126,9 +126,8 @@ void TForm1::CreateMenusAndTools() {
       {Help, &TForm1::HelpExecute}, {info, &TForm1::infoExecute},
   };
   for (const auto& [action, handler] : commands) {
-    connect(action, &QAction::triggered, this, [this, handler = handler] {
-      dbw::Guarded([this, handler] { (this->*handler)(); });
-    });
+    connect(action, &QAction::triggered, this,
+            [this, handler = handler] { dbw::Guarded([this, handler] { (this->*handler)(); }); });
   }
 
   QMenuBar* menu = menuBar();
@@ -265,9 +264,8 @@ void TForm1::CreateControls() {
 
   // The edit fields and the grade list keep the white window colour whatever
   // the panel's colour.
-  for (QWidget* field : std::initializer_list<QWidget*>{ComboBox1, Edit1, Edit2, Edit3, Edit4,
-                                                         Edit5, Edit6, Edit7, Edit8, Edit9,
-                                                         Edit10}) {
+  for (QWidget* field : std::initializer_list<QWidget*>{
+           ComboBox1, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Button, Qt::white);
@@ -283,12 +281,14 @@ void TForm1::CreateControls() {
     return [this, handler] { dbw::Guarded([this, handler] { (this->*handler)(); }); };
   };
   connect(ComboBox1, &QComboBox::activated, this, guarded(&TForm1::ComboBox1Change));
-  connect(Edit1, &QLineEdit::textChanged, this, guarded(&TForm1::Edit1Change));
-  connect(Edit2, &QLineEdit::textChanged, this, guarded(&TForm1::Edit2Change));
-  connect(Edit7, &QLineEdit::textChanged, this, guarded(&TForm1::Edit7Change));
-  connect(Edit8, &QLineEdit::textChanged, this, guarded(&TForm1::Edit8Change));
-  connect(Edit9, &QLineEdit::textChanged, this, guarded(&TForm1::Edit9Change));
-  connect(Edit10, &QLineEdit::textChanged, this, guarded(&TForm1::Edit10Change));
+  const std::pair<TEdit*, TSheetInput> inputs[] = {
+      {Edit1, siGivenWeight}, {Edit2, siGivenLength}, {Edit7, siDiameter},
+      {Edit8, siWall},        {Edit9, siPieceLength}, {Edit10, siGivenCount},
+  };
+  for (const auto& [edit, input] : inputs) {
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, input = input] { dbw::Guarded([this, input] { RunChangeRule(input); }); });
+  }
   connect(SpeedButton1, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton1Click));
   connect(SpeedButton2, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton2Click));
   connect(SpeedButton3, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton3Click));
@@ -360,8 +360,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::LoadGrades() {
   ComboBox1->clear();
   ComboBox1->setCurrentIndex(-1);
-  for (TEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
-    edit->clear();
+  for (TEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9}) edit->clear();
 
   // The list keeps its entries in the locale's order without regard to case;
   // an entry equal to others goes after them.
@@ -381,69 +380,64 @@ void TForm1::LoadGrades() {
 }
 
 void TForm1::UpdateCalculateCommand() {
-  SpeedButton1->setEnabled(!ComboBox1->currentText().isEmpty() && !Edit7->text().isEmpty() &&
-                           !Edit8->text().isEmpty());
+  TSheetState state = ReadState();
+  state.CalculateEnabled = CanCalculate(state);
+  SpeedButton1->setEnabled(state.CalculateEnabled);
 }
 
 void TForm1::ClearResults() {
   for (TEdit* edit : {Edit3, Edit4, Edit5, Edit6}) edit->clear();
 }
 
+TSheetState TForm1::ReadState() const {
+  TSheetState state;
+  state.Sheet = ReadSheet();
+  state.HasGrade = !ComboBox1->currentText().isEmpty();
+  state.GivenWeightEnabled = Edit1->isEnabled();
+  state.GivenLengthEnabled = Edit2->isEnabled();
+  state.GivenCountEnabled = Edit10->isEnabled();
+  state.CalculateEnabled = SpeedButton1->isEnabled();
+  return state;
+}
+
+void TForm1::RunChangeRule(TSheetInput changed) {
+  // The rule runs the rules of what it empties itself: the fields it
+  // empties here must not run them again.
+  if (in_change_rule_) return;
+  in_change_rule_ = true;
+  struct TLeave {
+    bool& flag;
+    ~TLeave() { flag = false; }
+  } leave{in_change_rule_};
+  const TSheetState before = ReadState();
+  TSheetState after = before;
+  ApplyChangeRule(changed, after);
+  const std::pair<TEdit*, std::string TWeightSheet::*> texts[] = {
+      {Edit7, &TWeightSheet::Diameter},    {Edit8, &TWeightSheet::Wall},
+      {Edit9, &TWeightSheet::PieceLength}, {Edit1, &TWeightSheet::GivenWeight},
+      {Edit2, &TWeightSheet::GivenLength}, {Edit10, &TWeightSheet::GivenCount},
+      {Edit3, &TWeightSheet::MetreWeight}, {Edit4, &TWeightSheet::TotalWeight},
+      {Edit5, &TWeightSheet::TotalLength}, {Edit6, &TWeightSheet::TotalCount},
+  };
+  for (const auto& [edit, text] : texts) {
+    if (after.Sheet.*text == before.Sheet.*text) continue;
+    if ((after.Sheet.*text).empty())
+      edit->clear();
+    else
+      edit->SetText(dbw::ToQt(after.Sheet.*text));
+  }
+  Edit1->setEnabled(after.GivenWeightEnabled);
+  Edit2->setEnabled(after.GivenLengthEnabled);
+  Edit10->setEnabled(after.GivenCountEnabled);
+  SpeedButton1->setEnabled(after.CalculateEnabled);
+}
+
 // ---- Handlers
 
 void TForm1::ComboBox1Change() {
-  UpdateCalculateCommand();
-  ClearResults();
+  RunChangeRule(siGrade);
   const QByteArray grade = ComboBox1->currentData().toByteArray();
   table1_.Locate("MS", plat::TVariant(std::string(grade.constData(), grade.size())), {});
-}
-
-void TForm1::Edit1Change() {
-  if (!Edit1->text().isEmpty()) {
-    Edit2->setEnabled(false);
-    Edit10->setEnabled(false);
-  } else {
-    Edit2->setEnabled(true);
-    if (!Edit9->text().isEmpty()) Edit10->setEnabled(true);
-  }
-  for (TEdit* edit : {Edit4, Edit5, Edit6}) edit->clear();
-}
-
-void TForm1::Edit2Change() {
-  if (!Edit2->text().isEmpty()) {
-    Edit1->setEnabled(false);
-    Edit10->setEnabled(false);
-  } else {
-    Edit1->setEnabled(true);
-    if (!Edit9->text().isEmpty()) Edit10->setEnabled(true);
-  }
-  for (TEdit* edit : {Edit4, Edit5, Edit6}) edit->clear();
-}
-
-void TForm1::Edit10Change() {
-  const bool empty = Edit10->text().isEmpty();
-  Edit1->setEnabled(empty);
-  Edit2->setEnabled(empty);
-  for (TEdit* edit : {Edit4, Edit5, Edit6}) edit->clear();
-}
-
-void TForm1::Edit9Change() {
-  if (!Edit9->text().isEmpty()) {
-    Edit10->setEnabled(true);
-  } else {
-    Edit10->clear();
-    Edit10->setEnabled(false);
-  }
-}
-
-void TForm1::Edit7Change() {
-  UpdateCalculateCommand();
-  ClearResults();
-}
-
-void TForm1::Edit8Change() {
-  UpdateCalculateCommand();
-  ClearResults();
 }
 
 void TForm1::FilterKey(TEdit* edit, TKeyRule rule, char& key) {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ChangeRules.h"
 #include "app/KeyRules.h"
 #include "app/TColorDialog.h"
-#include "app/TWeightSheet.h"
+#include "calc/TWeightSheet.h"
 #include "dataset/TDataSource.h"
 #include "engine/TIlvarTable.h"
 
@@ -31,7 +32,8 @@ class THelpWindow;
 // The calculator's main window. It owns the steel-grade table Table1 (the
 // file "ms.d" of the current directory) and DataSource1 over it, binds its
 // number fields to a TWeightSheet and runs the calculation on it; its own
-// logic is the key filters and the change rules of the fields.
+// logic is the key filters and the change rules of the fields, both plain
+// functions of the texts (KeyRules.h, ChangeRules.h).
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
@@ -93,12 +95,9 @@ class TForm1 : public QMainWindow {
   void FormClose();
 
   void ComboBox1Change();
-  void Edit1Change();
-  void Edit2Change();
-  void Edit7Change();
-  void Edit8Change();
-  void Edit9Change();
-  void Edit10Change();
+  // The change rule of an input (ApplyChangeRule) on the window's state.
+  void RunChangeRule(TSheetInput changed);
+  TSheetState ReadState() const;
   void FilterKey(TEdit* edit, TKeyRule rule, char& key);
 
   void SpeedButton1Click();
@@ -155,6 +154,7 @@ class TForm1 : public QMainWindow {
   QPointer<QWidget> about_window_;
   THelpWindow* help_window_ = nullptr;
   bool centred_ = false;
+  bool in_change_rule_ = false;
 };
 
 // The settings file: vorn.ini in $XDG_CONFIG_HOME/vorn, or in ~/.config/vorn

@@ -3,134 +3,31 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "dataset/TDataSet.h"
 #include "dataset/TDataSource.h"
 #include "dataset/TField.h"
+#include "dbwidgets/GridCells.h"
 #include "dbwidgets/Guard.h"
 #include "dbwidgets/QtText.h"
+#include "dbwidgets/RecordMoves.h"
+#include "dbwidgets/TGridEditor.h"
 #include "platform/Messages.h"
 
 namespace dbw {
 
-// The grid's view of its data source: every event goes to the grid.
-class TGridDataLink : public ds::TDataLink {
- public:
-  explicit TGridDataLink(TDBGrid& grid) : grid_(grid) {}
-
- protected:
-  void ActiveChanged() override { grid_.LinkActiveChanged(); }
-  void DataSetChanged() override { grid_.LinkDataSetChanged(); }
-  void DataSetScrolled(int /*distance*/) override { grid_.LinkDataSetChanged(); }
-  void LayoutChanged() override { grid_.LinkLayoutChanged(); }
-  void RecordChanged(ds::TField* field) override { grid_.LinkRecordChanged(field); }
-  void EditingChanged() override { grid_.LinkEditingChanged(); }
-  void UpdateData() override { grid_.LinkUpdateData(); }
-  void FocusControl(ds::TField* field) override { grid_.LinkFocusControl(field); }
-
- private:
-  TDBGrid& grid_;
-};
-
-// The in-place editor: a frameless line edit over the current cell. The keys
-// that move between cells and records belong to the grid.
-class TGridEditor : public QLineEdit {
- public:
-  TGridEditor(TDBGrid& grid, QWidget* parent) : QLineEdit(parent), grid_(grid) {
-    setObjectName("InplaceEditor");
-    setFrame(false);
-  }
-
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-        grid_.keyPressEvent(key);
-        return true;
-      }
-    }
-    return QLineEdit::event(event);
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    QLineEdit::focusOutEvent(event);
-    grid_.LeaveGrid(event->reason());
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (BelongsToGrid(*event))
-      grid_.keyPressEvent(event);
-    else
-      QLineEdit::keyPressEvent(event);
-  }
-
- private:
-  static bool BelongsToGrid(const QKeyEvent& event) {
-    const bool ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
-    switch (event.key()) {
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown:
-      case Qt::Key_Escape:
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_F2:
-        return true;
-      case Qt::Key_Insert:
-        // Ctrl+Insert and Shift+Insert copy and paste in the text.
-        return (event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0;
-      case Qt::Key_Home:
-      case Qt::Key_End:
-      case Qt::Key_Delete:
-        return ctrl;
-      default:
-        return false;
-    }
-  }
-
-  TDBGrid& grid_;
-};
-
 namespace {
-
-// A cell of the title row or the indicator column: button face, light top
-// and left edges, dark right and bottom edges.
-void PaintRaisedCell(QPainter& painter, const QPalette& pal, const QRect& rect) {
-  painter.fillRect(rect, pal.color(QPalette::Button));
-  painter.setPen(pal.color(QPalette::Light));
-  painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());
-  painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() - 1);
-  painter.setPen(pal.color(QPalette::Dark));
-  painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-  painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-}
 
 constexpr int kMinColumnWidth = 8;
 // How near to a column's right border in the title row the mouse resizes it.
 constexpr int kSizingMargin = 3;
 
-// Restores the dataset's active record after rows were made active one by
-// one to be painted or compared.
-class TActiveRowKeeper {
- public:
-  explicit TActiveRowKeeper(ds::TDataLink& link) : link_(link), saved_(link.ActiveRecord()) {}
-  ~TActiveRowKeeper() { link_.SetActiveRecord(saved_); }
-  TActiveRowKeeper(const TActiveRowKeeper&) = delete;
-  TActiveRowKeeper& operator=(const TActiveRowKeeper&) = delete;
-
- private:
-  ds::TDataLink& link_;
-  int saved_;
-};
+}  // namespace
 
 Qt::Alignment FieldAlignment(const ds::TField* field) {
   if (!field) return Qt::AlignLeft;
@@ -143,19 +40,6 @@ Qt::Alignment FieldAlignment(const ds::TField* field) {
       return Qt::AlignLeft;
   }
 }
-
-// A field's display text, or nothing when reading it fails: painting must
-// never raise, nor show an error box that would paint again.
-QString DisplayTextOf(const ds::TField* field) {
-  if (!field) return {};
-  try {
-    return ToQt(field->DisplayText());
-  } catch (...) {
-    return {};
-  }
-}
-
-}  // namespace
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QAbstractScrollArea(parent), link_(std::make_unique<TGridDataLink>(*this)) {
@@ -472,137 +356,11 @@ void TDBGrid::LinkEditingChanged() {
   viewport()->update();
 }
 
-void TDBGrid::LinkUpdateData() {
-  if (!EditorMode() || !editor_modified_) return;
-  ds::TField* field = SelectedField();
-  if (!field) return;
-  std::string text;
-  // The editor only ever holds characters of the code page.
-  FromQt(editor_->text(), text);
-  field->SetText(text);
-  editor_modified_ = false;
-}
-
 void TDBGrid::LinkFocusControl(ds::TField* field) {
   for (int i = 0; i < ColumnCount(); ++i) {
     if (ColumnField(i) == field) {
       if (Guarded([&] { SelectColumn(i); })) setFocus();
       return;
-    }
-  }
-}
-
-// ---- Painting
-
-void TDBGrid::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
-  PaintRows(painter);
-  PaintTitles(painter);
-}
-
-void TDBGrid::PaintTitles(QPainter& painter) {
-  const QPalette& pal = palette();
-  const int height = TitleHeight();
-  const int right_edge = viewport()->width();
-  // The corner above the indicator column, then one raised cell per column.
-  PaintRaisedCell(painter, pal, QRect(0, 0, indicator_width_, height));
-  painter.setPen(pal.color(QPalette::ButtonText));
-  for (int i = left_column_; i < ColumnCount(); ++i) {
-    const QRect rect = TitleRect(i);
-    if (rect.left() >= right_edge) break;
-    PaintRaisedCell(painter, pal, rect);
-    painter.setPen(pal.color(QPalette::ButtonText));
-    painter.save();
-    painter.setClipRect(rect.adjusted(0, 0, -1, -1));
-    const TGridColumn& column = columns_[static_cast<std::size_t>(i)].Column;
-    const Qt::Alignment horizontal = column.TitleAlignment & Qt::AlignHorizontal_Mask;
-    painter.drawText(rect.adjusted(2, 0, -3, -1), static_cast<int>(horizontal | Qt::AlignVCenter),
-                     column.Title);
-    painter.restore();
-  }
-}
-
-void TDBGrid::PaintIndicator(QPainter& painter, const QRect& rect, bool current) {
-  const QPalette& pal = palette();
-  PaintRaisedCell(painter, pal, rect);
-  if (!current) return;
-
-  // The marks are drawn, not bitmaps, so they follow the row height.
-  const ds::TDataSetState state = link_->DataSource()->State();
-  const QPointF centre = QRectF(rect.adjusted(0, 0, -1, -1)).center();
-  const qreal size = std::min(rect.width() - 3, rect.height() - 5);
-  const QColor ink = pal.color(QPalette::ButtonText);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  if (state == ds::dsEdit) {
-    // An I-beam: the text is being edited.
-    QPen pen(ink, 1.2);
-    painter.setPen(pen);
-    const qreal h = size / 2;
-    const qreal w = size / 5;
-    painter.drawLine(QPointF(centre.x(), centre.y() - h), QPointF(centre.x(), centre.y() + h));
-    painter.drawLine(QPointF(centre.x() - w, centre.y() - h),
-                     QPointF(centre.x() + w, centre.y() - h));
-    painter.drawLine(QPointF(centre.x() - w, centre.y() + h),
-                     QPointF(centre.x() + w, centre.y() + h));
-  } else if (state == ds::dsInsert) {
-    // An asterisk: a new record.
-    QPen pen(ink, 1.4);
-    painter.setPen(pen);
-    const qreal r = size * 0.36;
-    for (int i = 0; i < 3; ++i) {
-      const qreal angle = 3.14159265358979 / 2 + i * 3.14159265358979 / 3;
-      const QPointF d(r * std::cos(angle), r * std::sin(angle));
-      painter.drawLine(centre - d, centre + d);
-    }
-  } else {
-    // A triangle pointing at the current record.
-    const qreal h = size * 0.42;
-    QPainterPath path;
-    path.moveTo(centre.x() - h * 0.5, centre.y() - h);
-    path.lineTo(centre.x() + h * 0.6, centre.y());
-    path.lineTo(centre.x() - h * 0.5, centre.y() + h);
-    path.closeSubpath();
-    painter.fillPath(path, ink);
-  }
-  painter.restore();
-}
-
-void TDBGrid::PaintRows(QPainter& painter) {
-  const QPalette& pal = palette();
-  const int rows = link_->Active() ? link_->RecordCount() : 0;
-  const int shown_rows = (viewport()->height() - TitleHeight()) / row_height_ + 1;
-  const int right_edge = viewport()->width();
-  const bool focused = hasFocus() || (editor_ && editor_->hasFocus());
-  const QColor line = pal.color(QPalette::Button).darker(125);
-
-  const int active = link_->Active() ? link_->ActiveRecord() : -1;
-  std::vector<const ds::TField*> fields;
-  for (int i = 0; i < ColumnCount(); ++i) fields.push_back(ColumnField(i));
-  TActiveRowKeeper keeper(*link_);
-  for (int row = 0; row < std::min(rows, shown_rows); ++row) {
-    link_->SetActiveRecord(row);
-    PaintIndicator(painter,
-                   QRect(0, TitleHeight() + row * row_height_, indicator_width_, row_height_),
-                   row == active);
-    for (int i = left_column_; i < ColumnCount(); ++i) {
-      const QRect rect = CellRect(row, i);
-      if (rect.left() >= right_edge) break;
-      const ds::TField* field = fields[static_cast<std::size_t>(i)];
-      const bool selected = row == active && i == selected_ && focused;
-      const QRect inner = rect.adjusted(0, 0, -1, -1);
-      painter.fillRect(inner, pal.color(selected ? QPalette::Highlight : QPalette::Base));
-      painter.setPen(line);
-      painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-      painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-      painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-      painter.save();
-      painter.setClipRect(inner);
-      painter.drawText(inner.adjusted(2, 0, -2, 0),
-                       static_cast<int>(FieldAlignment(field) | Qt::AlignVCenter),
-                       DisplayTextOf(field));
-      painter.restore();
     }
   }
 }
@@ -664,7 +422,7 @@ void TDBGrid::LeaveGrid(Qt::FocusReason reason) {
   if (!now || now == this || now == editor_ || !Active()) return;
   const bool written = Guarded([&] {
     ds::TDataSet* dataset = link_->DataSet();
-    if (dataset->State() == ds::dsInsert && !editor_modified_ && !dataset->Modified())
+    if (UntouchedNewRecord(*dataset, MoveContext()))
       dataset->Cancel();
     else if (EditorMode() && editor_modified_)
       link_->UpdateRecord();
@@ -843,32 +601,16 @@ void TDBGrid::MoveRows(int distance) {
 
 bool TDBGrid::MoveDown() {
   if (!Active()) return false;
-  ds::TDataSet* dataset = link_->DataSet();
-  if (dataset->State() == ds::dsInsert && !editor_modified_ && !dataset->Modified()) {
-    // An untouched new record: at the end it stays, elsewhere it is given up
-    // and the record it stood before becomes current.
-    if (dataset->Eof()) return false;
-    dataset->Cancel();
-    return true;
-  }
-  const bool moved = dataset->MoveBy(1) != 0;
-  if (dataset->Eof() && !read_only_ && !link_->ReadOnly() && dataset->CanModify()) {
-    dataset->Append();
-    return true;
-  }
-  return moved;
+  return dbw::MoveDown(*link_->DataSet(), MoveContext());
 }
 
 bool TDBGrid::MoveUp() {
   if (!Active()) return false;
-  ds::TDataSet* dataset = link_->DataSet();
-  if (dataset->State() == ds::dsInsert && !editor_modified_ && !dataset->Modified() &&
-      dataset->Eof()) {
-    // Giving up an appended record already makes the last one current.
-    dataset->Cancel();
-    return true;
-  }
-  return dataset->MoveBy(-1) != 0;
+  return dbw::MoveUp(*link_->DataSet(), MoveContext());
+}
+
+TMoveContext TDBGrid::MoveContext() const {
+  return {editor_modified_, !read_only_ && !link_->ReadOnly()};
 }
 
 ds::TBookmark TDBGrid::BookmarkOfRow(int row) {
@@ -960,89 +702,6 @@ void TDBGrid::DeleteRecord() {
 void TDBGrid::CancelEdit() {
   HideEditor();
   if (Active() && link_->Editing()) link_->DataSet()->Cancel();
-}
-
-// ---- The editor
-
-void TDBGrid::ShowEditor() {
-  if (!CanEdit()) return;
-  if (!editor_) {
-    editor_ = new TGridEditor(*this, viewport());
-    connect(editor_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { EditorTextEdited(text); });
-  }
-  if (EditorMode()) return;
-  LoadEditor();
-  PlaceEditor();
-  editor_->show();
-  editor_->setFocus();
-  editor_->selectAll();
-  viewport()->update();
-}
-
-void TDBGrid::HideEditor() {
-  editor_modified_ = false;
-  if (!EditorMode()) return;
-  // The grid takes the focus first: a hidden editor would hand it to the
-  // next control, as if the user had left the grid.
-  if (editor_->hasFocus()) setFocus();
-  editor_->hide();
-  viewport()->update();
-}
-
-void TDBGrid::PlaceEditor() {
-  if (!EditorMode()) return;
-  const QRect cell = CellRect(link_->Active() ? link_->ActiveRecord() : 0, selected_);
-  if (cell.isEmpty()) {
-    // The column scrolled out of view: bring it back rather than lose the editor.
-    MakeColumnVisible(selected_);
-  }
-  editor_->setGeometry(
-      CellRect(link_->Active() ? link_->ActiveRecord() : 0, selected_).adjusted(0, 0, -1, -1));
-}
-
-void TDBGrid::LoadEditor() {
-  if (!editor_) return;
-  const ds::TField* field = SelectedField();
-  QString text;
-  try {
-    if (field) text = ToQt(field->Text());
-  } catch (...) {
-  }
-  editor_->setMaxLength(field && field->DataType() == ds::ftString ? std::max(1, field->Size())
-                                                                   : 32767);
-  editor_->setAlignment(FieldAlignment(field) | Qt::AlignVCenter);
-  editor_->setText(text);
-  editor_->selectAll();
-  editor_modified_ = false;
-}
-
-bool TDBGrid::CommitEditor() {
-  if (!EditorMode() || !editor_modified_) return true;
-  return Guarded([&] { link_->UpdateRecord(); });
-}
-
-void TDBGrid::EditorTextEdited(const QString& text) {
-  // Only characters the code page can carry reach the field.
-  const QString kept = KeepCp1251(text);
-  if (kept != text) {
-    const int cursor = std::max<int>(0, editor_->cursorPosition() - (text.size() - kept.size()));
-    editor_->setText(kept);
-    editor_->setCursorPosition(cursor);
-  }
-  if (editor_modified_) return;
-  if (!link_->Editing()) {
-    starting_edit_ = true;
-    const bool started = Guarded([&] { link_->Edit(); });
-    starting_edit_ = false;
-    if (!started || !link_->Editing()) {
-      LoadEditor();
-      return;
-    }
-    PlaceEditor();
-  }
-  editor_modified_ = true;
-  viewport()->update();
 }
 
 }  // namespace dbw

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dataset/DataTypes.h"
+#include "dbwidgets/RecordMoves.h"
 
 class QLineEdit;
 class QPainter;
@@ -162,6 +163,7 @@ class TDBGrid : public QAbstractScrollArea {
   // current record changed.
   bool MoveDown();
   bool MoveUp();
+  TMoveContext MoveContext() const;
   // Makes a shown row current; a pending edit is finished first, so the row
   // is found again by its record.
   void GotoRow(int row);

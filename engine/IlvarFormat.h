@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstdint>
 
-// Layout constants of the table file, shared by its reader and writer.
+// Layout constants of the table file, shared by its reader and writer. The
+// header and the field description are encoded and decoded in one place,
+// engine/TIlvarDescription.h.
 //
 //   offset  width  field
 //   0       4      TotalLength (int32, the whole buffer; the reader skips it)
@@ -23,8 +25,13 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace ilvar::file {
 
-inline constexpr int kHeaderSize = 17;
+// Offsets of the header fields, in the order they are written.
+inline constexpr int kTotalLengthOffset = 0;
+inline constexpr int kKindOffset = 4;
 inline constexpr int kRecordCountOffset = 5;
+inline constexpr int kFieldCountOffset = 9;
+inline constexpr int kDescriptionLengthOffset = 13;
+inline constexpr int kHeaderSize = 17;
 inline constexpr char kKindTable = 'S';
 inline constexpr char kKindError = 'E';
 inline constexpr char kEntrySeparator = 0x12;

@@ -4,15 +4,19 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/Fault.h"
+
 namespace ilvar {
 
 void* AllocateBytes(std::size_t count) {
+  if (plat::FaultDue(plat::TFault::Allocation)) throw std::bad_alloc();
   void* block = std::malloc(count == 0 ? 1 : count);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
 
 void* AllocateZeroed(std::size_t count) {
+  if (plat::FaultDue(plat::TFault::Allocation)) throw std::bad_alloc();
   void* block = std::calloc(count == 0 ? 1 : count, 1);
   if (block == nullptr) throw std::bad_alloc();
   return block;

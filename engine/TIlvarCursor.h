@@ -251,12 +251,8 @@ class TIlvarCursor {
   void MarkChanged();
   void MarkValuesChanged();
 
-  enum class TParseResult : std::uint8_t { Ok, Damaged, Unreadable };
-
   bool ReadHeader(TIlvarBufferReader& reader, std::string& message, std::int32_t& record_count,
                   bool& header_read);
-  TParseResult ParseDescription(std::string& message);
-  bool ParseEntry(std::string_view entry, TIlvarField& field, TParseResult& result);
   // Checks the record at the reader's position as the load will read it
   // and moves past it; false with the load's message for the first fault.
   bool ScanRecord(TIlvarBufferReader& reader, std::int64_t record_number,

@@ -270,7 +270,8 @@ class TIlvarHandleList {
 
   // Entries in the gap are never read, so growing the list leaves them
   // unwritten: a million-record list costs one pass, not two.
-  std::vector<TIlvarRecordHandle*, plat::TLargeAllocator<TIlvarRecordHandle*>> items_;
+  std::vector<TIlvarRecordHandle*, plat::TLargeAllocator<TIlvarRecordHandle*, plat::TBlockUse::Table>>
+      items_;
   int gap_start_ = 0;
   int gap_end_ = 0;
   TIlvarKeyVector keys_;

@@ -10,6 +10,7 @@
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
+#include "engine/TIlvarDescription.h"
 #include "engine/TIlvarSortKeys.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -24,20 +25,7 @@ namespace {
 // A store holding only the descriptors of `store`, read from its field
 // description; null when that cannot be read.
 std::unique_ptr<TIlvarCursor> LayoutOf(const TIlvarCursor& store) {
-  const std::string& description = store.DescriptionText();
-  std::string bytes;
-  auto put = [&bytes](std::int32_t value) {
-    char raw[4];
-    std::memcpy(raw, &value, 4);
-    bytes.append(raw, 4);
-  };
-  const auto length = static_cast<std::int32_t>(description.size());
-  put(17 + length);
-  bytes += 'S';
-  put(0);
-  put(store.DescriptorCount());
-  put(length);
-  bytes += description;
+  const std::string bytes = EmptyTableImage(store.DescriptorCount(), store.DescriptionText());
   plat::TMemoryStream stream;
   stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   stream.SetPosition(0);

@@ -15,6 +15,7 @@
 #include "engine/RecordValues.h"
 #include "engine/TIlvarBufferReader.h"
 #include "engine/TIlvarCursor.h"
+#include "engine/TIlvarDescription.h"
 #include "platform/Errors.h"
 #include "platform/FileImage.h"
 #include "platform/LargeBlock.h"
@@ -24,72 +25,6 @@
 namespace ilvar {
 
 namespace {
-
-// Type letters of the description other than the SmallStr size letters.
-bool FixedTypeOfLetter(char letter, TIlvarFieldType& type) {
-  switch (letter) {
-    case 'a':
-      type = TIlvarFieldType::AutoInc;
-      return true;
-    case 'b':
-      type = TIlvarFieldType::Boolean;
-      return true;
-    case 'c':
-      type = TIlvarFieldType::Currency;
-      return true;
-    case 'd':
-      type = TIlvarFieldType::Date;
-      return true;
-    case 'e':
-      type = TIlvarFieldType::Int64;
-      return true;
-    case 'f':
-      type = TIlvarFieldType::Double;
-      return true;
-    case 'g':
-      type = TIlvarFieldType::Graphic;
-      return true;
-    case 'i':
-      type = TIlvarFieldType::Integer;
-      return true;
-    case 'l':
-      type = TIlvarFieldType::SmallInt;
-      return true;
-    case 'm':
-      type = TIlvarFieldType::Memo;
-      return true;
-    case 'o':
-      type = TIlvarFieldType::BLOB;
-      return true;
-    case 'r':
-      type = TIlvarFieldType::FmtMemo;
-      return true;
-    case 's':
-      type = TIlvarFieldType::String;
-      return true;
-    case 't':
-      type = TIlvarFieldType::DateTime;
-      return true;
-    case 'v':
-      type = TIlvarFieldType::Time;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Decimal digits only, no sign, within the 16-bit declared size.
-bool ParseSize(std::string_view digits, std::uint16_t& size) {
-  if (digits.empty()) return false;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 0xFFFF) return false;
-  }
-  size = static_cast<std::uint16_t>(value);
-  return true;
-}
 
 // Copies the few bytes of a value. A plain memcpy of a length known only at
 // run time becomes a string move here, whose start-up costs more than the
@@ -243,98 +178,6 @@ std::int64_t FillRecord(const std::uint8_t* at, std::uint8_t* data,
 
 }  // namespace
 
-bool TIlvarCursor::ParseEntry(std::string_view entry, TIlvarField& field, TParseResult& result) {
-  result = TParseResult::Damaged;
-  const std::size_t space = entry.find(' ');
-  const std::string_view head =
-      space == std::string_view::npos ? std::string_view() : entry.substr(0, space);
-  const std::size_t letter_at = space == std::string_view::npos ? 0 : space + 1;
-  if (letter_at >= entry.size()) return false;
-  const char letter = entry[letter_at];
-  // A letter below '0' has no size. A '~' letter, or a '~' in the name,
-  // would be read back as the start of the default value once written, so
-  // such entries cannot be kept and count as damage.
-  if (static_cast<unsigned char>(letter) < '0' || letter == file::kTildeMark) return false;
-  if (head.find(file::kTildeMark) != std::string_view::npos) return false;
-
-  const std::size_t tilde = entry.find(file::kTildeMark);
-  if (tilde != std::string_view::npos) {
-    const std::string_view rest = entry.substr(tilde + 1);
-    const std::size_t second = rest.find(file::kTildeMark);
-    if (second != std::string_view::npos) {
-      field.DefaultValue.assign(rest.substr(0, second));
-      field.ExtraText.assign(rest.substr(second + 1));
-    } else {
-      field.ExtraText.assign(rest);
-    }
-  }
-
-  TIlvarFieldType type;
-  if (FixedTypeOfLetter(letter, type)) {
-    field.FieldType = type;
-    if (type == TIlvarFieldType::String) {
-      if (letter_at + 1 == entry.size()) {
-        field.Size = file::kDefaultStringSize;
-      } else {
-        const std::size_t end = tilde == std::string_view::npos ? entry.size() : tilde;
-        if (!ParseSize(entry.substr(letter_at + 1, end - letter_at - 1), field.Size)) {
-          result = TParseResult::Unreadable;
-          return false;
-        }
-      }
-    }
-  } else {
-    field.FieldType = TIlvarFieldType::SmallStr;
-    const unsigned code = static_cast<unsigned char>(letter);
-    field.Size = static_cast<std::uint16_t>(code <= '9' ? code - '0' : code - 55);
-  }
-
-  const std::size_t dot = head.find(file::kOriginMark);
-  if (dot == std::string_view::npos) {
-    field.Origin = file::kDefaultOrigin;
-    field.Name.assign(head);
-  } else {
-    field.Origin.assign(head.substr(0, dot));
-    field.Name.assign(head.substr(dot + 1));
-  }
-  field.DataSize = static_cast<std::uint16_t>(SlotWidth(field.FieldType, field.Size));
-  field.Alignment = AlignmentOf(field.FieldType);
-  result = TParseResult::Ok;
-  return true;
-}
-
-TIlvarCursor::TParseResult TIlvarCursor::ParseDescription(std::string& message) {
-  record_size_ = 0;
-  const std::string_view text = description_text_;
-  // Every entry takes at least two bytes, so the text bounds the reserve.
-  fields_.reserve(
-      std::min<std::size_t>(static_cast<std::size_t>(declared_field_count_), text.size() / 2 + 1));
-  std::size_t position = 0;
-  for (std::int32_t i = 0; i < declared_field_count_; ++i) {
-    // Fewer entries than declared fields: records would be read against
-    // descriptors that do not exist.
-    const std::size_t separator = position >= text.size()
-                                      ? std::string_view::npos
-                                      : text.find(file::kEntrySeparator, position);
-    if (separator == std::string_view::npos || separator == position) {
-      message = kMsgDescriptionDamaged;
-      return TParseResult::Damaged;
-    }
-    auto field = std::make_unique<TIlvarField>();
-    TParseResult result;
-    if (!ParseEntry(text.substr(position, separator - position), *field, result)) {
-      message = result == TParseResult::Damaged ? kMsgDescriptionDamaged : kMsgBufferCorruption;
-      return result;
-    }
-    field->Offset = record_size_;
-    record_size_ += field->DataSize;
-    field_list_.push_back(field.get());
-    fields_.push_back(std::move(field));
-    position = separator + 1;
-  }
-  return TParseResult::Ok;
-}
-
 bool TIlvarCursor::ReadHeader(TIlvarBufferReader& reader, std::string& message,
                               std::int32_t& record_count, bool& header_read) {
   message.clear();
@@ -378,12 +221,15 @@ bool TIlvarCursor::ReadHeader(TIlvarBufferReader& reader, std::string& message,
                            static_cast<std::size_t>(description_length));
   reader.Skip(static_cast<std::size_t>(description_length));
   declared_field_count_ = field_count;
-  switch (ParseDescription(message)) {
-    case TParseResult::Ok:
+  const TDescriptionResult parsed =
+      ParseDescription(description_text_, field_count, fields_, record_size_, message);
+  for (const auto& field : fields_) field_list_.push_back(field.get());
+  switch (parsed) {
+    case TDescriptionResult::Ok:
       break;
-    case TParseResult::Damaged:
+    case TDescriptionResult::Damaged:
       return false;
-    case TParseResult::Unreadable:
+    case TDescriptionResult::Unreadable:
       return unreadable();
   }
   record_count = records;

@@ -15,6 +15,7 @@
 #include "engine/IlvarFormat.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCursor.h"
+#include "engine/TIlvarDescription.h"
 #include "engine/TIlvarImage.h"
 #include "platform/Errors.h"
 #include "platform/Stream.h"
@@ -288,21 +289,10 @@ std::int64_t TIlvarCursor::EstimateSize() const {
 void TIlvarCursor::BuildDescription() {
   std::string text;
   for (const TIlvarField* field : field_list_) {
-    text += field->Origin;
-    text += file::kOriginMark;
-    text += ReplaceSpaces(field->Name, '_');
-    text += ' ';
-    text += TypeCodeOf(field->FieldType, field->Size);
-    if (field->FieldType == TIlvarFieldType::String) text += std::to_string(field->Size);
-    if (!field->DefaultValue.empty() || !field->ExtraText.empty()) {
-      text += file::kTildeMark;
-      text += field->DefaultValue;
-      text += file::kTildeMark;
-      text += field->ExtraText;
-    }
-    text += file::kEntrySeparator;
+    AppendDescriptionEntry(text, field->Origin, field->Name, field->FieldType, field->Size,
+                           field->DefaultValue, field->ExtraText);
   }
-  text += file::kDescriptionEnd;
+  EndDescription(text);
   description_text_ = std::move(text);
 }
 
@@ -348,12 +338,15 @@ bool TIlvarCursor::CheckWritable(std::string& message) {
 void TIlvarCursor::AppendImage(TIlvarImage& out) {
   const std::size_t start = out.Size();
   const std::size_t field_count = fields_.size();
-  PutValue<std::int32_t>(out, 0);
-  PutValue<char>(out, file::kKindTable);
-  PutValue<std::int32_t>(out, 0);
-  PutValue<std::int32_t>(out, static_cast<std::int32_t>(field_count));
+  // The counts of bytes and records are set once the records are written.
+  TTableHeader header;
+  header.Kind = file::kKindTable;
+  header.FieldCount = static_cast<std::int32_t>(field_count);
+  header.DescriptionLength = DescriptionLength();
+  char header_bytes[file::kHeaderSize];
+  EncodeHeader(header, header_bytes);
+  Put(out, header_bytes, sizeof header_bytes);
   declared_field_count_ = static_cast<std::int32_t>(field_count);
-  PutValue<std::int32_t>(out, DescriptionLength());
   Put(out, description_text_.data(), description_text_.size());
 
   const TIlvarRecordHandle* first_live = nullptr;
@@ -401,7 +394,8 @@ void TIlvarCursor::AppendImage(TIlvarImage& out) {
     }
   }
   PatchValue<std::int32_t>(out, start + file::kRecordCountOffset, written);
-  PatchValue<std::int32_t>(out, start, static_cast<std::int32_t>(out.Size() - start));
+  PatchValue<std::int32_t>(out, start + file::kTotalLengthOffset,
+                           static_cast<std::int32_t>(out.Size() - start));
 }
 
 TIlvarFileWriting& FileWriting() {

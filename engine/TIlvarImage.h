@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
+#include "platform/Fault.h"
 #include "platform/FileUtil.h"
 #include "platform/Stream.h"
 
@@ -124,6 +126,7 @@ class TIlvarImage {
       const std::int64_t wanted = static_cast<std::int64_t>(base_ + capacity);
       if (stream_->Size() < wanted) stream_->SetSize(wanted);
     } else {
+      if (plat::FaultDue(plat::TFault::Allocation)) throw std::bad_alloc();
       std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[capacity]);
       if (size_ > 0) std::memcpy(larger.get(), own_.get(), size_);
       own_ = std::move(larger);

@@ -9,9 +9,11 @@
 
 #include "engine/FieldTypeMap.h"
 #include "engine/IlvarConst.h"
+#include "engine/IlvarFormat.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarCursor.h"
 #include "engine/TIlvarDatabase.h"
+#include "engine/TIlvarDescription.h"
 #include "platform/Errors.h"
 #include "platform/FileImage.h"
 #include "platform/FileUtil.h"
@@ -24,41 +26,29 @@ namespace ilvar {
 
 namespace {
 
-// Bytes of the table header: TotalLength, Kind, RecordCount, FieldCount,
-// DescriptionLength.
-constexpr int kHeaderSize = 17;
-constexpr int kRecordCountAt = 5;
-constexpr int kDescriptionLengthAt = 13;
-
-void PutLe32(std::string& bytes, std::int32_t value) {
-  char raw[4];
-  std::memcpy(raw, &value, 4);
-  bytes.append(raw, 4);
-}
-
 // The descriptors of a table read from the header and field description at
 // the stream's position; the position is put back. False when they cannot
 // be read (the reload itself then reports why).
 bool ReadLayout(plat::TStream& stream, TIlvarCursor& layout) {
   const std::int64_t start = stream.Position();
-  std::string bytes(kHeaderSize, '\0');
-  bool read = stream.Read(bytes.data(), kHeaderSize) == kHeaderSize;
-  std::int32_t description_length = 0;
+  char raw[file::kHeaderSize];
+  bool read = stream.Read(raw, file::kHeaderSize) == file::kHeaderSize;
+  TTableHeader header;
+  std::string description;
   if (read) {
-    std::memcpy(&description_length, bytes.data() + kDescriptionLengthAt, 4);
-    read = description_length >= 0 && description_length <= stream.Size() - stream.Position();
+    header = DecodeHeader(raw);
+    read = header.DescriptionLength >= 0 &&
+           header.DescriptionLength <= stream.Size() - stream.Position();
   }
   if (read) {
-    bytes.resize(static_cast<std::size_t>(kHeaderSize + description_length));
-    read = stream.Read(bytes.data() + kHeaderSize, description_length) == description_length;
+    description.resize(static_cast<std::size_t>(header.DescriptionLength));
+    read = stream.Read(description.data(), header.DescriptionLength) == header.DescriptionLength;
   }
   stream.SetPosition(start);
-  if (!read) return false;
+  // An error text or an unknown kind holds no descriptors.
+  if (!read || header.Kind != file::kKindTable) return false;
   // The same header with no records: only the descriptors are made.
-  const std::int32_t no_records = 0;
-  const std::int32_t total = static_cast<std::int32_t>(bytes.size());
-  std::memcpy(bytes.data(), &total, 4);
-  std::memcpy(bytes.data() + kRecordCountAt, &no_records, 4);
+  const std::string bytes = EmptyTableImage(header.FieldCount, description);
   plat::TMemoryStream probe;
   probe.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   probe.SetPosition(0);
@@ -86,104 +76,6 @@ bool SameLayout(const TIlvarCursor& a, const TIlvarCursor& b) {
 std::string TableFilePart(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// ---- Loading, saving and clones of the engine's dataset
-
-void TIlvarDataset::LoadFromStream(plat::TStream& stream, bool keep_stream) {
-  // Clones stand on this store's records and descriptors.
-  if (!Clones.empty()) DatabaseError(kMsgClonesOpen);
-  const auto* table = dynamic_cast<const TIlvarTable*>(this);
-  // A clone's store is its source's; one of its own, open or closed, would
-  // be lost under the borrowed one.
-  if (table != nullptr && table->LoadMode() == lmClone) DatabaseError(kMsgCloneCannotLoad);
-  // The record buffers, field objects and key slots of an open dataset are
-  // made for the store's present layout. Only its open and its refresh,
-  // which has let go of the key slots, may load.
-  if (Active() && KeySlots[IndexKey] != nullptr) DatabaseError(kMsgLoadIntoOpenTable);
-  if (Store == nullptr) {
-    Store = new TIlvarCursor;
-    if (OnCallback) Store->OnProgress = [this](int percent) { DoCallback(percent); };
-  } else {
-    Store->Clear();
-  }
-  Store->SetPartialOpen(PartialOpen());
-  VisibleRecords.Clear();
-  const std::int64_t size = stream.Size();
-  LoadedSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
-  // A stream given to the call is read whole; the caller's own is read from
-  // where it stands. Either way the caller keeps and frees it.
-  if (!keep_stream) stream.SetPosition(0);
-  std::string message;
-  if (!Store->LoadFromStream(stream, message)) {
-    CurrentIndex = -1;
-    delete Store;
-    Store = nullptr;
-    DatabaseError(kMsgErrorOpeningTable + message);
-  }
-  if (!message.empty() && PartialOpen()) {
-    plat::MessageDlg(message, plat::TMsgDlgType::Warning, plat::mbOK, plat::mbOK);
-  }
-}
-
-void TIlvarDataset::SaveToFile(const std::string& file_name) {
-  if (Store == nullptr) return;
-  std::string message;
-  if (!Store->SaveToFile(file_name, SaveOptions(), SortOptions().Contains(vsoCaseInsensitive),
-                         IndexFieldNames(), message)) {
-    DatabaseError(message);
-  }
-}
-
-void TIlvarDataset::AttachClone(TIlvarTable* table) {
-  if (std::find(Clones.begin(), Clones.end(), table) == Clones.end()) Clones.push_back(table);
-  static_cast<TIlvarDataset*>(table)->Store = Store;
-}
-
-void TIlvarDataset::DetachClone(TIlvarTable* table) {
-  Clones.erase(std::remove(Clones.begin(), Clones.end(), table), Clones.end());
-  static_cast<TIlvarDataset*>(table)->Store = nullptr;
-}
-
-void TIlvarDataset::SharedStoreChanged(bool keys_changed, bool records_purged) {
-  // The root of the chain owns the store; every open clone below it shares it.
-  TIlvarDataset* root = this;
-  for (auto* table = dynamic_cast<TIlvarTable*>(root);
-       table != nullptr && table->CloneAttached() && table->clone_ds_ != nullptr;
-       table = dynamic_cast<TIlvarTable*>(root)) {
-    root = table->clone_ds_;
-  }
-  std::vector<TIlvarDataset*> sharers{root};
-  for (std::size_t i = 0; i < sharers.size(); ++i) {
-    for (TIlvarTable* clone : sharers[i]->Clones) sharers.push_back(clone);
-  }
-  for (TIlvarDataset* other : sharers) {
-    if (other == this || other->Store != Store) continue;
-    // Records changed here keep their places in the other lists.
-    if (keys_changed) other->InKeyOrder = false;
-    if (!records_purged) continue;
-    TIlvarHandleList& list = other->VisibleRecords;
-    const int count = list.Count();
-    int purged = 0;
-    for (int i = 0; i < count; ++i) purged += list[i]->State == rsPurged ? 1 : 0;
-    if (purged == 0) continue;
-    // A purged record has no data left to show or compare.
-    const bool browsing = other->Active() && other->State() == ds::dsBrowse;
-    if (browsing) other->UpdateCursorPos();
-    const int current = other->CurrentIndex;
-    std::vector<TIlvarRecordHandle*> kept;
-    kept.reserve(static_cast<std::size_t>(count - purged));
-    int new_current = current < 0 ? current : -1;
-    for (int i = 0; i < count; ++i) {
-      if (i == current) new_current = static_cast<int>(kept.size());
-      if (list[i]->State != rsPurged) kept.push_back(list[i]);
-    }
-    if (current >= count) new_current = static_cast<int>(kept.size());
-    list.Clear();
-    for (TIlvarRecordHandle* handle : kept) list.Add(handle);
-    other->CurrentIndex = new_current;
-    if (browsing) other->Resync({});
-  }
 }
 
 // ---- The table
@@ -364,19 +256,10 @@ void TIlvarTable::OpenClear() {
   for (int i = 0; i < defs.Count(); ++i) {
     const ds::TFieldDef& def = defs[i];
     const TIlvarFieldType type = FieldTypeFromDataType(def.DataType(), def.Size());
-    section += "XXX." + ReplaceSpaces(def.Name(), '_') + ' ' + TypeCodeOf(type, def.Size());
-    if (type == TIlvarFieldType::String) section += plat::IntToStr(def.Size());
-    section += '\x12';
+    AppendDescriptionEntry(section, file::kDefaultOrigin, def.Name(), type, def.Size());
   }
-  section += '\x14';
-  const auto length = static_cast<std::int32_t>(section.size());
-  std::string bytes;
-  PutLe32(bytes, kHeaderSize + length);
-  bytes += 'S';
-  PutLe32(bytes, 0);
-  PutLe32(bytes, defs.Count());
-  PutLe32(bytes, length);
-  bytes += section;
+  EndDescription(section);
+  const std::string bytes = EmptyTableImage(defs.Count(), section);
   plat::TMemoryStream stream;
   stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   LoadFromStream(stream, false);
