@@ -26,3 +26,5 @@ VORN_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-
 # The package check on a clean system (scripts/package-check).
 VORN_PACKAGE_CHECK_PACKAGES=(debootstrap dpkg-dev lintian desktop-file-utils xvfb xauth xdotool imagemagick
                              x11-utils matchbox-window-manager)
+# The library's consumer check (pkg-config) and its API reference (Doxygen).
+VORN_TEST_PACKAGES+=(pkgconf doxygen)
