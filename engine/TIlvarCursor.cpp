@@ -27,7 +27,8 @@ TIlvarRecordList::~TIlvarRecordList() { Clear(); }
 void TIlvarRecordList::ReserveLoaded(std::size_t capacity) {
   if (!empty() || loaded_ != nullptr) throw std::logic_error("loaded handles reserved twice");
   loaded_ = static_cast<TIlvarRecordHandle*>(
-      plat::AllocateLarge(capacity * sizeof(TIlvarRecordHandle), plat::TBlockFill::Any));
+      plat::AllocateLarge(capacity * sizeof(TIlvarRecordHandle), plat::TBlockFill::Any,
+                          plat::TBlockUse::Table));
   loaded_capacity_ = capacity;
 }
 

@@ -2,6 +2,8 @@
 #include "platform/FileImage.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,18 +11,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/Errors.h"
 #include "platform/LargeBlock.h"
-#include "platform/Parallel.h"
 
 namespace plat {
 
 namespace {
-
-// Below this one thread reads the whole file: the others would cost more to
-// start than they save.
-constexpr std::int64_t kParallelRead = 8 << 20;
 
 // Reads count bytes at offset; false at an early end or an error.
 bool ReadAt(int fd, std::uint8_t* target, std::int64_t offset, std::int64_t count) {
@@ -36,6 +34,73 @@ bool ReadAt(int fd, std::uint8_t* target, std::int64_t offset, std::int64_t coun
   return true;
 }
 
+std::size_t PageSize() {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+// The mappings in use. A file made shorter under its mapping raises SIGBUS
+// where its lost pages are read; the handler puts a page of zeros there and
+// marks the mapping cut, so that the reader ends and the image says so. A
+// SIGBUS anywhere else goes to the handler that was there before.
+struct TGuarded {
+  std::atomic<std::uintptr_t> Begin{0};
+  std::atomic<std::uintptr_t> End{0};
+  std::atomic<bool> Cut{false};
+};
+constexpr int kGuarded = 64;
+TGuarded g_guarded[kGuarded];
+struct sigaction g_previous {};
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (TGuarded& guarded : g_guarded) {
+    const std::uintptr_t begin = guarded.Begin.load(std::memory_order_acquire);
+    if (begin == 0 || at < begin || at >= guarded.End.load(std::memory_order_acquire)) continue;
+    const std::uintptr_t page = at & ~(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
+    guarded.Cut.store(true, std::memory_order_release);
+    if (::mmap(reinterpret_cast<void*>(page), static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)),
+               PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      return;
+    }
+    break;
+  }
+  if ((g_previous.sa_flags & SA_SIGINFO) != 0 && g_previous.sa_sigaction != nullptr) {
+    g_previous.sa_sigaction(signal, info, context);
+  } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+    g_previous.sa_handler(signal);
+  } else {
+    // The fault comes again on return and takes the default action.
+    ::signal(SIGBUS, SIG_DFL);
+  }
+}
+
+// A place among the guarded mappings, or -1 when none is free or the
+// handler cannot be set (the file is then read whole).
+int Guard(const std::uint8_t* data, std::size_t length) {
+  static std::once_flag installed;
+  static bool ready = false;
+  std::call_once(installed, [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ready = ::sigaction(SIGBUS, &action, &g_previous) == 0;
+  });
+  if (!ready) return -1;
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> guard(lock);
+  for (int i = 0; i < kGuarded; ++i) {
+    if (g_guarded[i].Begin.load(std::memory_order_relaxed) != 0) continue;
+    g_guarded[i].Cut.store(false, std::memory_order_relaxed);
+    g_guarded[i].End.store(reinterpret_cast<std::uintptr_t>(data) + length,
+                           std::memory_order_release);
+    g_guarded[i].Begin.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 TFileImage::TFileImage(const std::string& path) {
@@ -44,28 +109,45 @@ TFileImage::TFileImage(const std::string& path) {
   const std::int64_t size = file.Size();
   if (size < 0) throw EReadError("Stream read error");
   size_ = size;
-  data_ = static_cast<std::uint8_t*>(AllocateLarge(static_cast<std::size_t>(size), TBlockFill::Any));
+  if (size == 0) return;
   const int fd = file.Handle();
-  const int workers = size >= kParallelRead ? ParallelWorkers() : 1;
-  const std::int64_t part = (size + workers - 1) / workers;
-  std::atomic<bool> complete{true};
-  try {
-    RunParallel(workers, [&](int worker) {
-      const std::int64_t begin = std::min<std::int64_t>(size, part * worker);
-      const std::int64_t end = std::min<std::int64_t>(size, begin + part);
-      if (!ReadAt(fd, data_ + begin, begin, end - begin)) complete = false;
-    });
-  } catch (...) {
-    FreeLarge(data_, static_cast<std::size_t>(size_));
-    throw;
+  void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped != MAP_FAILED) {
+    data_ = static_cast<std::uint8_t*>(mapped);
+    guard_ = Guard(data_, static_cast<std::size_t>(size));
+    if (guard_ >= 0) return;
+    ::munmap(mapped, static_cast<std::size_t>(size));
+    data_ = nullptr;
   }
-  if (!complete) {
+  data_ = static_cast<std::uint8_t*>(
+      AllocateLarge(static_cast<std::size_t>(size), TBlockFill::Any, TBlockUse::Table));
+  if (!ReadAt(fd, data_, 0, size)) {
     FreeLarge(data_, static_cast<std::size_t>(size_));
+    data_ = nullptr;
     throw EReadError("Stream read error");
   }
 }
 
-TFileImage::~TFileImage() { FreeLarge(data_, static_cast<std::size_t>(size_)); }
+TFileImage::~TFileImage() {
+  if (guard_ < 0) {
+    FreeLarge(data_, static_cast<std::size_t>(size_));
+    return;
+  }
+  g_guarded[guard_].Begin.store(0, std::memory_order_release);
+  ::munmap(data_, static_cast<std::size_t>(size_));
+}
+
+void TFileImage::Release(std::int64_t offset, std::int64_t count) noexcept {
+  if (guard_ < 0 || count <= 0) return;
+  const auto page = static_cast<std::int64_t>(PageSize());
+  const std::int64_t begin = (std::max<std::int64_t>(offset, 0) + page - 1) / page * page;
+  const std::int64_t end = std::min(offset + count, size_) / page * page;
+  if (end > begin) ::madvise(data_ + begin, static_cast<std::size_t>(end - begin), MADV_DONTNEED);
+}
+
+bool TFileImage::Intact() const noexcept {
+  return guard_ < 0 || !g_guarded[guard_].Cut.load(std::memory_order_acquire);
+}
 
 std::int64_t TFileImage::Read(void* buffer, std::int64_t count) {
   if (count <= 0 || position_ >= size_) return 0;

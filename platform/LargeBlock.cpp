@@ -30,10 +30,11 @@ namespace {
 // would be cleared and mapped again page by page.
 constexpr std::size_t kLargeBlock = 1u << 20;
 constexpr std::size_t kHugePage = 2u << 20;
-// Freed blocks kept for reuse: a few, no more than this in all, and for a
-// few seconds only, after which they go back to the system.
+// Freed blocks kept for reuse: a few, no more in all than the blocks in use
+// or this floor, whichever is more, and for a few seconds only, after which
+// they go back to the system.
 constexpr std::size_t kKeptBlocks = 16;
-constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+constexpr std::int64_t kKeptBytesFloor = std::int64_t{64} << 20;
 constexpr auto kKeepTime = std::chrono::seconds(5);
 
 using TClock = std::chrono::steady_clock;
@@ -60,14 +61,20 @@ TLargeBlocks& Blocks() {
   return *blocks;
 }
 
-// Whole pages; the block starts on a huge page boundary, and only its last
-// part, short of a huge page, is held in small pages.
+// Whole small pages; a scratch block also starts on a huge page boundary, so
+// that only its last part, short of a huge page, is held in small pages.
 std::size_t MappedLength(std::size_t bytes) {
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return (bytes + page - 1) & ~(page - 1);
 }
 
-void* MapBlock(std::size_t length) {
+void* MapBlock(std::size_t length, TBlockUse use) {
+  if (use == TBlockUse::Table) {
+    void* mapped =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    return mapped;
+  }
   // Mapped one huge page longer, then trimmed, so that the block starts on a
   // huge page boundary.
   void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
@@ -88,7 +95,7 @@ void* MapBlock(std::size_t length) {
 
 }  // namespace
 
-void* AllocateLarge(std::size_t bytes, TBlockFill fill) {
+void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
   if (FaultDue(TFault::Allocation)) throw std::bad_alloc();
   if (bytes < kLargeBlock) {
     void* block = fill == TBlockFill::Zero ? std::calloc(bytes == 0 ? 1 : bytes, 1)
@@ -117,7 +124,7 @@ void* AllocateLarge(std::size_t bytes, TBlockFill fill) {
     }
   }
   if (found.Block == nullptr) {
-    found = {MapBlock(length), length, {}};
+    found = {MapBlock(length, use), length, {}};
   } else if (fill == TBlockFill::Zero) {
     std::memset(found.Block, 0, bytes);
   }
@@ -195,7 +202,7 @@ void FreeLarge(void* block, std::size_t bytes) noexcept {
     if (!kept) unmap[unmap_count++] = freed;
     while (!blocks.Kept.empty() && unmap_count < std::size(unmap) &&
            (blocks.Kept.size() > kKeptBlocks ||
-            static_cast<std::size_t>(blocks.KeptBytes) > kKeptBytes)) {
+            blocks.KeptBytes > std::max(kKeptBytesFloor, blocks.InUseBytes))) {
       unmap[unmap_count++] = blocks.Kept.front();
       blocks.KeptBytes -= static_cast<std::int64_t>(blocks.Kept.front().Length);
       blocks.Kept.erase(blocks.Kept.begin());

@@ -9,16 +9,28 @@
 namespace plat {
 
 // Memory for arrays of a megabyte or more: the records, handles and lists of
-// a large table. Large blocks are mapped on their own, in huge pages where
-// the system gives them, so that the first write costs one fault per 2 MB
-// and not per 4 KB; small ones come from the heap. A freed large block is kept for a few seconds
-// for the next block of about its size, as a heap keeps what is freed, so
-// that opening a table again writes into memory that is already there; a
-// thread of its own then hands it back to the system. Raises std::bad_alloc.
+// a large table, the keys and entries of a sort. Large blocks are mapped on
+// their own; small ones come from the heap. A freed large block is kept for
+// a few seconds for the next block of about its size, as a heap keeps what
+// is freed, so that opening a table again or sorting it again writes into
+// memory that is already there; a thread of its own then hands it back to
+// the system. The blocks kept stay within the size of those in use (and a
+// floor), so a large table keeps room for its next sort and a small one
+// holds little. Raises std::bad_alloc.
+//
+// The page size follows what a block is for. A table's own blocks are
+// filled once, at an open, mostly in a fresh process: in small pages, whose
+// first write costs the least when the system has just taken its memory
+// back (a huge page then waits for the system to gather 2 MB). A sort's
+// scratch is made again at every sort and reused from the kept blocks: in
+// huge pages where the system gives them, one fault per 2 MB and fewer
+// misses of the address cache while it is read at random.
+enum class TBlockUse : std::uint8_t { Table, Scratch };
 enum class TBlockFill : std::uint8_t { Zero, Any };
 // Zero-filled with TBlockFill::Zero; with Any the caller writes every byte
 // it reads.
-void* AllocateLarge(std::size_t bytes, TBlockFill fill = TBlockFill::Zero);
+void* AllocateLarge(std::size_t bytes, TBlockFill fill = TBlockFill::Zero,
+                    TBlockUse use = TBlockUse::Scratch);
 // `bytes` is the count the block was allocated with.
 void FreeLarge(void* block, std::size_t bytes) noexcept;
 // Bytes of large blocks in use right now, for memory figures; blocks from
@@ -37,15 +49,19 @@ void StreamFence() noexcept;
 
 // An allocator over AllocateLarge whose elements are left uninitialised by a
 // resize, for arrays whose every element is written before it is read.
-template <typename T>
+template <typename T, TBlockUse Use = TBlockUse::Scratch>
 struct TLargeAllocator {
   using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = TLargeAllocator<U, Use>;
+  };
   TLargeAllocator() = default;
   template <typename U>
-  TLargeAllocator(const TLargeAllocator<U>&) noexcept {}
+  TLargeAllocator(const TLargeAllocator<U, Use>&) noexcept {}
   T* allocate(std::size_t count) {
     if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(AllocateLarge(count * sizeof(T), TBlockFill::Any));
+    return static_cast<T*>(AllocateLarge(count * sizeof(T), TBlockFill::Any, Use));
   }
   void deallocate(T* block, std::size_t count) noexcept { FreeLarge(block, count * sizeof(T)); }
   template <typename U>
@@ -57,7 +73,7 @@ struct TLargeAllocator {
     ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
   }
   template <typename U>
-  bool operator==(const TLargeAllocator<U>&) const noexcept {
+  bool operator==(const TLargeAllocator<U, Use>&) const noexcept {
     return true;
   }
 };

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace plat {
 
@@ -15,56 +17,77 @@ namespace {
 
 constexpr int kMostWorkers = 8;
 
-// One run at a time: the threads wait for a new run, take the worker
-// numbers after 0 in turn, and the last one done wakes the caller.
+// The threads wait for a new run and take the worker numbers after 0 in
+// turn; the caller, in the plain form, takes those still left; the last
+// worker to end wakes the caller.
 class TWorkerPool {
  public:
-  // False when the pool is busy or has no threads to give.
-  bool Run(int workers, const std::function<void(int)>& task, std::exception_ptr& failure,
-           std::mutex& failure_lock) {
+  // False when the pool is busy or has not the threads a run beside the
+  // caller needs.
+  bool Run(int workers, const std::function<void(int)>& task, const std::function<void()>* lead,
+           std::exception_ptr& failure) {
     bool idle = false;
     if (!busy_.compare_exchange_strong(idle, true)) return false;
     struct TRelease {
       std::atomic<bool>& busy;
       ~TRelease() { busy = false; }
     } release{busy_};
+    // The caller can run what no thread takes, so in the plain form a run
+    // goes ahead with the threads it has.
     try {
-      while (static_cast<int>(started_) < workers - 1) {
+      while (started_ < workers - 1) {
         std::thread(&TWorkerPool::Serve, this).detach();
         ++started_;
       }
     } catch (...) {
-      if (static_cast<int>(started_) < workers - 1) return false;
+      if (lead != nullptr || started_ == 0) return false;
     }
     {
       const std::lock_guard<std::mutex> guard(lock_);
       task_ = &task;
       failure_ = &failure;
-      failure_lock_ = &failure_lock;
       workers_ = workers;
       next_worker_ = 1;
-      running_ = workers - 1;
+      unfinished_ = workers - 1;
       ++generation_;
     }
     wake_.notify_all();
-    RunOne(task, 0, failure, failure_lock);
+    if (lead != nullptr) {
+      RunOne([lead](int) { (*lead)(); }, 0, failure);
+    } else {
+      RunOne(task, 0, failure);
+      for (;;) {
+        int worker = 0;
+        {
+          const std::lock_guard<std::mutex> guard(lock_);
+          if (next_worker_ >= workers_) break;
+          worker = next_worker_++;
+        }
+        RunOne(task, worker, failure);
+        Finished();
+      }
+    }
     std::unique_lock<std::mutex> lock(lock_);
-    done_.wait(lock, [this] { return running_ == 0; });
+    done_.wait(lock, [this] { return unfinished_ == 0; });
     task_ = nullptr;
     return true;
   }
 
-  static void RunOne(const std::function<void(int)>& task, int worker, std::exception_ptr& failure,
-                     std::mutex& failure_lock) {
+  void RunOne(const std::function<void(int)>& task, int worker, std::exception_ptr& failure) {
     try {
       task(worker);
     } catch (...) {
-      const std::lock_guard<std::mutex> guard(failure_lock);
+      const std::lock_guard<std::mutex> guard(failure_lock_);
       if (!failure) failure = std::current_exception();
     }
   }
 
  private:
+  void Finished() {
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (--unfinished_ == 0) done_.notify_one();
+  }
+
   void Serve() {
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(lock_);
@@ -75,26 +98,25 @@ class TWorkerPool {
       const int worker = next_worker_++;
       const std::function<void(int)>* task = task_;
       std::exception_ptr* failure = failure_;
-      std::mutex* failure_lock = failure_lock_;
       lock.unlock();
-      RunOne(*task, worker, *failure, *failure_lock);
+      RunOne(*task, worker, *failure);
       lock.lock();
-      if (--running_ == 0) done_.notify_one();
+      if (--unfinished_ == 0) done_.notify_one();
     }
   }
 
   std::atomic<bool> busy_{false};  // a run is in progress
   std::mutex lock_;
+  std::mutex failure_lock_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  unsigned started_ = 0;
+  int started_ = 0;
   std::uint64_t generation_ = 0;
   const std::function<void(int)>* task_ = nullptr;
   std::exception_ptr* failure_ = nullptr;
-  std::mutex* failure_lock_ = nullptr;
   int workers_ = 0;
   int next_worker_ = 0;
-  int running_ = 0;
+  int unfinished_ = 0;  // workers after 0 not yet ended
 };
 
 TWorkerPool& Pool() {
@@ -106,20 +128,33 @@ TWorkerPool& Pool() {
 }  // namespace
 
 int ParallelWorkers() noexcept {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(hardware, 1u, static_cast<unsigned>(kMostWorkers)));
+  int processors = 0;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = CPU_COUNT(&allowed);
+  if (processors <= 0) processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors, 1, kMostWorkers);
 }
 
 void RunParallel(int workers, const std::function<void(int worker)>& task) {
   workers = std::min(workers, kMostWorkers);
   std::exception_ptr failure;
-  std::mutex failure_lock;
-  if (workers <= 1 || !Pool().Run(workers, task, failure, failure_lock)) {
+  if (workers <= 1 || !Pool().Run(workers, task, nullptr, failure)) {
     for (int worker = 0; worker < std::max(workers, 1); ++worker) {
-      TWorkerPool::RunOne(task, worker, failure, failure_lock);
+      Pool().RunOne(task, worker, failure);
     }
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+bool RunBeside(int workers, const std::function<void(int worker)>& task,
+               const std::function<void()>& lead) {
+  workers = std::min(workers, kMostWorkers);
+  if (workers <= 1) return false;
+  std::exception_ptr failure;
+  if (!Pool().Run(workers, task, &lead, failure)) return false;
+  if (failure) std::rethrow_exception(failure);
+  return true;
 }
 
 }  // namespace plat

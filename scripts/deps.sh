@@ -23,10 +23,10 @@ vorn_ensure_packages() {
 # fonts the windows are drawn in.
 VORN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libicu-dev
                      qt6-base-dev qt6-svg-dev libgl-dev fonts-wine fonts-liberation2)
-# Running the tests: a private X server and typed keys for the X11 suite,
-# the desktop entry check. (The sanitizer builds use GCC, whose runtimes
-# come with g++.)
-VORN_TEST_PACKAGES=(xvfb xdotool desktop-file-utils)
+# Running the tests: a private X server and typed keys for the X11 suite;
+# the desktop entry, package, metadata, manual and completion checks. (The
+# sanitizer builds use GCC, whose runtimes come with g++.)
+VORN_TEST_PACKAGES=(xvfb xdotool desktop-file-utils dpkg-dev appstream man-db bash-completion)
 # The fuzzing leg of the test command: clang and its fuzzer and sanitizer
 # runtimes, in the version of the default clang.
 VORN_FUZZ_PACKAGES=(clang libclang-rt-dev)
@@ -38,5 +38,7 @@ VORN_BENCH_PACKAGES=(libbenchmark-dev libsqlite3-dev)
 # window lookup and capture.
 VORN_SCREENSHOT_PACKAGES=(xvfb xauth xdotool x11-utils matchbox-window-manager imagemagick)
 # The package check on a clean system (scripts/package-check).
-VORN_PACKAGE_CHECK_PACKAGES=(debootstrap dpkg-dev desktop-file-utils xvfb xauth xdotool imagemagick
+VORN_PACKAGE_CHECK_PACKAGES=(debootstrap dpkg-dev lintian desktop-file-utils xvfb xauth xdotool imagemagick
                              x11-utils matchbox-window-manager)
+# The library's consumer check (pkg-config) and its API reference (Doxygen).
+VORN_TEST_PACKAGES+=(pkgconf doxygen)

@@ -3,6 +3,8 @@
 // what the loading of big tables stands on.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -91,6 +93,73 @@ TEST(RunParallel, ARunInsideARunOrBesideOneStillRunsEveryWorker) {
   EXPECT_EQ(total.load(), 400);
 }
 
+TEST(RunBeside, TheCallerWaitsForEachWorkerOnAThreadOfItsOwnAndABusyPoolRefuses) {
+  // Each worker waits for the lead's turn to come to it, which only works
+  // when every worker runs at once beside the caller.
+  constexpr int kWorkers = 4;
+  std::atomic<int> turn{0};
+  std::vector<int> order;
+  std::atomic<int> ran{0};
+  const bool run = plat::RunBeside(
+      kWorkers,
+      [&](int worker) {
+        while (turn.load() != worker) std::this_thread::yield();
+        ++ran;
+        turn = -worker;
+      },
+      [&] {
+        for (int worker = 1; worker < kWorkers; ++worker) {
+          turn = worker;
+          while (turn.load() != -worker) std::this_thread::yield();
+          order.push_back(worker);
+        }
+      });
+  ASSERT_TRUE(run);
+  EXPECT_EQ(ran.load(), kWorkers - 1);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+
+  // Inside a run the pool is taken: nothing runs and the caller is told.
+  bool inner = true;
+  std::atomic<int> inner_ran{0};
+  plat::RunParallel(2, [&](int worker) {
+    if (worker == 0) inner = plat::RunBeside(2, [&](int) { ++inner_ran; }, [] {});
+  });
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(inner_ran.load(), 0);
+
+  // A failure of a worker or of the lead comes back once all have ended.
+  EXPECT_EQ(testsupport::ErrorOf([&] {
+              plat::RunBeside(
+                  3, [](int worker) { if (worker == 2) throw std::runtime_error("worker 2"); },
+                  [] {});
+            }),
+            "worker 2");
+  EXPECT_EQ(testsupport::ErrorOf([&] {
+              plat::RunBeside(3, [](int) {}, [] { throw std::runtime_error("lead"); });
+            }),
+            "lead");
+}
+
+TEST(ParallelWorkers, CountsTheProcessorsThisProcessMayRunOn) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(plat::ParallelWorkers(), std::min(CPU_COUNT(&allowed), 8));
+  // On one processor only: one worker.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int workers = plat::ParallelWorkers();
+  ::sched_setaffinity(0, sizeof allowed, &allowed);
+  EXPECT_EQ(workers, 1);
+}
+
 TEST(FileImage, HoldsTheWholeFileSmallOrLarge) {
   testsupport::TScratchDir scratch;
   std::mt19937 random(5);
@@ -122,6 +191,33 @@ TEST(FileImage, RefusesAMissingFileAndAnyWrite) {
   plat::TFileImage image(path);
   EXPECT_EQ(testsupport::ErrorOf([&] { image.Write("x", 1); }), "Stream write error");
   EXPECT_EQ(testsupport::ErrorOf([&] { image.SetSize(0); }), "Stream write error");
+}
+
+TEST(FileImage, ReleasedBytesReadAgainAndAFileCutShortUnderItReadsAsZerosAndSaysSo) {
+  testsupport::TScratchDir scratch;
+  const std::string path = scratch.File("cut.d");
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::string bytes(4 * page, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(1 + i % 251);
+  testsupport::WriteFileBytes(path, bytes);
+  plat::TFileImage image(path);
+  ASSERT_EQ(image.Size(), static_cast<std::int64_t>(bytes.size()));
+  image.Release(1, static_cast<std::int64_t>(3 * page));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Memory()), bytes.size()), bytes);
+  EXPECT_TRUE(image.Intact());
+
+  // Another program cuts the file to one page while it is mapped.
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(page)), 0);
+  image.Release(0, image.Size());
+  const std::uint8_t* memory = image.Memory();
+  EXPECT_EQ(memory[0], 1);
+  EXPECT_EQ(memory[2 * page + 5], 0);
+  EXPECT_EQ(memory[4 * page - 1], 0);
+  EXPECT_FALSE(image.Intact());
+  // Another image of the file is whole again.
+  plat::TFileImage again(path);
+  EXPECT_EQ(again.Size(), static_cast<std::int64_t>(page));
+  EXPECT_TRUE(again.Intact());
 }
 
 }  // namespace
