@@ -205,7 +205,6 @@ class TIlvarThreadFailureSave : public TIlvarThreadFailure {
     if (IsSkipped()) return;
     file_ = dir_.File("ms.d");
     WriteFileBytes(file_, LargeTable());
-    old_bytes_ = ReadFileBytes(file_);
     table_.SetTableName(file_);
     table_.Open();
     // A change, so that the save has something to lose.
@@ -231,7 +230,6 @@ class TIlvarThreadFailureSave : public TIlvarThreadFailure {
   }
 
   std::string file_;
-  std::string old_bytes_;
   TOpenTable table_;
 };
 
@@ -242,7 +240,6 @@ TEST_F(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThread
                                 TFaultThreads::Others);
   ASSERT_EQ(counted.Error, "no error");
   ASSERT_GT(counted.Calls, 2);
-  WriteFileBytes(file_, old_bytes_);
   // On one thread the image's own memory is what fails.
   const TOutcome alone = Save(table_, dir_, file_, true, TFault::Allocation, 1, TFaultThreads::Any);
   ASSERT_TRUE(alone.Fired);
@@ -267,7 +264,6 @@ TEST_F(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
   const TOutcome alone_count = Save(table_, dir_, file_, true, TFault::Write, kNever,
                                     TFaultThreads::Any);
   ASSERT_EQ(alone_count.Error, "no error");
-  WriteFileBytes(file_, old_bytes_);
   const std::string message =
       "Table1: Cannot write file \"" + file_ + "\". No space left on device";
   const std::string state =
