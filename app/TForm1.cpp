@@ -299,6 +299,38 @@ void TForm1::CreateControls() {
   }
 }
 
+void TForm1::NameControls() {
+  // What a screen reader says for each control: the label's text with its
+  // unit, the group it belongs to as its description.
+  const QString given_unit = SpeedButton3->text();
+  const QString total_unit = SpeedButton4->text();
+  const struct {
+    QWidget* Control;
+    QString Name;
+  } names[] = {
+      {ComboBox1, Utf8("Марка стали")},
+      {Edit7, Utf8("Диаметр, мм.")},
+      {Edit8, Utf8("Толщина стенки, мм.")},
+      {Edit9, Utf8("Длина трубы, мм.")},
+      {Edit1, Utf8("Общий вес, ") + given_unit},
+      {Edit2, Utf8("Общая длина, м.")},
+      {Edit10, Utf8("Количество, шт.")},
+      {SpeedButton3, Utf8("Единица общего веса: ") + given_unit},
+      {SpeedButton1, Utf8("Расчитать")},
+      {Edit3, Utf8("Вес 1 м.п., кг.")},
+      {Edit4, Utf8("Общий вес, ") + total_unit},
+      {SpeedButton4, Utf8("Единица общего веса результата: ") + total_unit},
+      {Edit5, Utf8("Общая длина, м.")},
+      {Edit6, Utf8("Количество, шт.")},
+      {SpeedButton2, Utf8("Очистить")},
+  };
+  for (const auto& each : names) {
+    each.Control->setAccessibleName(each.Name);
+    if (auto* group = qobject_cast<QGroupBox*>(each.Control->parentWidget()))
+      each.Control->setAccessibleDescription(group->title());
+  }
+}
+
 int TForm1::FitToStyle() {
   // A style that needs more than the layout's heights gets them; the window
   // grows by what the bars take, so the working panel keeps its room.
@@ -385,6 +417,7 @@ void TForm1::FormCreate() {
   SetPanel4Color(ini.ReadInteger(kSectionColor, kKeyColor, clWhite));
   color_dialog1_.SetColor(ini.ReadInteger(kSectionColor, kKeyColor, clWhite));
   LoadGrades();
+  NameControls();
 }
 
 void TForm1::FormClose() {
@@ -523,6 +556,9 @@ void TForm1::WriteSheet(const TWeightSheet& before, const TWeightSheet& after) {
     SpeedButton3->setText(dbw::ToQt(after.GivenWeightUnit));
   if (after.TotalWeightUnit != before.TotalWeightUnit)
     SpeedButton4->setText(dbw::ToQt(after.TotalWeightUnit));
+  if (after.GivenWeightUnit != before.GivenWeightUnit ||
+      after.TotalWeightUnit != before.TotalWeightUnit)
+    NameControls();
   write(Edit1, before.GivenWeight, after.GivenWeight);
   write(Edit3, before.MetreWeight, after.MetreWeight);
   write(Edit4, before.TotalWeight, after.TotalWeight);

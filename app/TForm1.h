@@ -93,6 +93,8 @@ class TForm1 : public QMainWindow {
   // what the window's height grows by.
   int FitToStyle();
   void SetPanel4Color(TColor color);
+  // The accessible names, which name the units the buttons show.
+  void NameControls();
   void ApplyColors();
 
   // Settings.
