@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -116,15 +117,15 @@ TForm1::~TForm1() {
 // ---- Layout
 
 void TForm1::CreateMenusAndTools() {
-  Exit = new QAction(SvgIcon(":/vorn/tools/exit.svg"), Utf8("Выход"), this);
+  Exit = new QAction(SvgIcon(":/vorn/tools/exit.svg"), Utf8("&Выход"), this);
   Exit->setObjectName("Exit");
-  MS = new QAction(SvgIcon(":/vorn/tools/grades.svg"), Utf8("Марка стали"), this);
+  MS = new QAction(SvgIcon(":/vorn/tools/grades.svg"), Utf8("&Марка стали"), this);
   MS->setObjectName("MS");
-  Color = new QAction(SvgIcon(":/vorn/tools/color.svg"), Utf8("Цвет"), this);
+  Color = new QAction(SvgIcon(":/vorn/tools/color.svg"), Utf8("&Цвет"), this);
   Color->setObjectName("Color");
-  Help = new QAction(SvgIcon(":/vorn/tools/help.svg"), Utf8("Помощь"), this);
+  Help = new QAction(SvgIcon(":/vorn/tools/help.svg"), Utf8("&Помощь"), this);
   Help->setObjectName("Help");
-  info = new QAction(SvgIcon(":/vorn/tools/info.svg"), Utf8("О программе"), this);
+  info = new QAction(SvgIcon(":/vorn/tools/info.svg"), Utf8("&О программе"), this);
   info->setObjectName("info");
   const std::pair<QAction*, void (TForm1::*)()> commands[] = {
       {Exit, &TForm1::ExitExecute}, {MS, &TForm1::MSExecute},     {Color, &TForm1::ColorExecute},
@@ -134,16 +135,26 @@ void TForm1::CreateMenusAndTools() {
     connect(action, &QAction::triggered, this,
             [this, handler = handler] { dbw::Guarded([this, handler] { (this->*handler)(); }); });
   }
+  // The menus' letters (underlined where the desktop shows them) and these
+  // keys are window commands: no field ever sees them as characters.
+  Help->setShortcut(QKeySequence(Qt::Key_F1));
 
   QMenuBar* menu = menuBar();
   menu->setObjectName("MainMenu1");
   menu->setFixedHeight(kMenuBarHeight);
-  menu->addMenu(Utf8("Файл"))->addAction(Exit);
-  menu->addMenu(Utf8("БД"))->addAction(MS);
-  menu->addMenu(Utf8("Настройки"))->addAction(Color);
-  QMenu* help_menu = menu->addMenu(Utf8("Помощь"));
+  menu->addMenu(Utf8("&Файл"))->addAction(Exit);
+  menu->addMenu(Utf8("&БД"))->addAction(MS);
+  menu->addMenu(Utf8("&Настройки"))->addAction(Color);
+  QMenu* help_menu = menu->addMenu(Utf8("&Помощь"));
   help_menu->addAction(Help);
   help_menu->addAction(info);
+  // F10 opens the first menu, as on other desktops.
+  auto* open_menu = new QAction(this);
+  open_menu->setObjectName("OpenMenu");
+  open_menu->setShortcut(QKeySequence(Qt::Key_F10));
+  connect(open_menu, &QAction::triggered, menu,
+          [menu] { menu->setActiveAction(menu->actions().first()); });
+  addAction(open_menu);
 
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName("ToolBar1");
@@ -290,6 +301,25 @@ void TForm1::CreateControls() {
   connect(SpeedButton3, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton3Click));
   connect(SpeedButton4, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton4Click));
 
+  // The buttons take no focus: keys of their own reach them from any field.
+  const std::pair<QToolButton*, Qt::Key> keys[] = {
+      {SpeedButton3, kGivenUnitKey}, {SpeedButton4, kTotalUnitKey}, {SpeedButton2, kClearKey}};
+  for (const auto& [button, key] : keys) {
+    auto* command = new QAction(this);
+    command->setObjectName(button->objectName() + "Key");
+    command->setShortcut(QKeySequence(key));
+    connect(command, &QAction::triggered, button, [button = button] {
+      if (button->isEnabled()) button->click();
+    });
+    addAction(command);
+  }
+  // Enter in any input field calculates, before the field's key filter
+  // (which refuses it as a character) sees it.
+  for (QWidget* field : std::initializer_list<QWidget*>{ComboBox1, Edit1, Edit2, Edit3, Edit4,
+                                                         Edit5, Edit6, Edit7, Edit8, Edit9,
+                                                         Edit10})
+    field->installEventFilter(this);
+
   const std::pair<TEdit*, TKeyRule> filters[] = {
       {Edit1, krGivenWeight}, {Edit2, krGivenLength}, {Edit7, krNumber},
       {Edit8, krNumber},      {Edit9, krDigits},      {Edit10, krNumber},
@@ -387,6 +417,19 @@ void TForm1::ApplyColors() {
     both.setColor(QPalette::Button, Qt::white);
     field->setPalette(both);
   }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier && SpeedButton1->isEnabled()) {
+      SpeedButton1->click();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::changeEvent(QEvent* event) {
