@@ -607,7 +607,7 @@ bool TDBGrid::CanEdit() const {
 }
 
 void TDBGrid::MoveRows(int distance) {
-  if (Active() && distance != 0) link_->DataSet()->MoveBy(distance);
+  if (Active()) dbw::MoveRecords(*link_->DataSet(), distance, MoveContext());
 }
 
 bool TDBGrid::MoveDown() {
