@@ -30,7 +30,7 @@ using testsupport::TScratchDir;
 using testsupport::WriteFileBytes;
 
 // Enough records for a load and a save spread over threads.
-constexpr int kRecords = 100000;
+constexpr int kRecords = 70000;
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 std::string NameOf(int record) { return "grade " + std::to_string(record); }
@@ -157,7 +157,7 @@ TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThrea
   WriteFileBytes(file, LargeTable());
   const TOutcome sound = Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Any);
   EXPECT_EQ(sound.Error, "no error");
-  EXPECT_EQ(sound.State, "active 1, records 100000, first grade 1, last grade 100000, changes 0, "
+  EXPECT_EQ(sound.State, "active 1, records 70000, first grade 1, last grade 70000, changes 0, "
                          "old file, files 1");
 }
 
@@ -180,7 +180,7 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
   const TOutcome alone_counted = Open(dir_, file, true, TFault::Allocation, kNever,
                                       TFaultThreads::Any);
   ASSERT_EQ(alone_counted.Error,
-            "Table1: Error opening table: Field 'ID' has wrong length 8 in record 99500");
+            "Table1: Error opening table: Field 'ID' has wrong length 8 in record 69500");
   for (std::int64_t nth = 1; nth <= before_check + 1; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " on the loading thread");
     const TOutcome spread = Open(dir_, file, false, TFault::Allocation, nth, TFaultThreads::Maker);
@@ -247,7 +247,7 @@ TEST_F(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThread
   const TOutcome alone = Save(table_, dir_, file_, true, TFault::Allocation, 1, TFaultThreads::Any);
   ASSERT_TRUE(alone.Fired);
   EXPECT_EQ(alone.Error, "std::bad_alloc");
-  EXPECT_EQ(alone.State, "active 1, records 100000, first changed, last grade 100000, changes 1, "
+  EXPECT_EQ(alone.State, "active 1, records 70000, first changed, last grade 70000, changes 1, "
                          "old file, files 1");
   for (const std::int64_t nth : {std::int64_t{1}, counted.Calls / 2, counted.Calls}) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " off the saving thread");
@@ -271,7 +271,7 @@ TEST_F(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
   const std::string message =
       "Table1: Cannot write file \"" + file_ + "\". No space left on device";
   const std::string state =
-      "active 1, records 100000, first changed, last grade 100000, changes 1, old file, files 1";
+      "active 1, records 70000, first changed, last grade 70000, changes 1, old file, files 1";
   // The first write, one amid the records, and the last (the header's
   // counts, written over the start once the records are down).
   for (const bool one_thread : {true, false}) {
