@@ -61,6 +61,9 @@ function(vorn_include_root target)
     target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${root}>)
   else()
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+    # The headers use C++20 (defaulted comparisons, concepts): a project that
+    # adds this one with add_subdirectory compiles them as such too.
+    target_compile_features(${target} PUBLIC cxx_std_20)
   endif()
 endfunction()
 

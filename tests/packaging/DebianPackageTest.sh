@@ -65,6 +65,15 @@ if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log
   cat "$scratch/install.log" >&2
   check "install under /usr" false
 fi
+# debhelper configures the libraries' folder as lib/<multiarch>; a build
+# configured for another prefix has plain lib, so its libraries move there.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+if [ -n "$multiarch" ] && [ ! -d "$root/usr/lib/$multiarch" ]; then
+  mkdir -p "$root/usr/lib/$multiarch"
+  for moved in "$root"/usr/lib/libvorn-* "$root"/usr/lib/cmake "$root"/usr/lib/pkgconfig; do
+    [ -e "$moved" ] && mv "$moved" "$root/usr/lib/$multiarch/"
+  done
+fi
 (cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$scratch/installed"
 : >"$scratch/claimed"
 for list in "$source_dir"/debian/*.install; do
