@@ -182,6 +182,15 @@ class TIlvarCursor {
   // the (emptied) store. On failure the store is left empty; with
   // PartialOpen a damaged buffer may load partly and succeed with a message.
   bool LoadFromStream(plat::TStream& stream, std::string& message);
+  // For a table buffer whose header declares more records than its bytes
+  // can hold even at the smallest record (FieldCount bytes): true with the
+  // message a strict load gives, found without making a record, the store
+  // left empty. `release(offset)` is told as the check no longer needs the
+  // bytes before `offset`, so that a caller mapping a file can let them go.
+  // False when the count is one the bytes could hold, or the header and
+  // description do not read: the load then decides.
+  bool UnloadableMessage(const std::uint8_t* data, std::size_t size,
+                         const std::function<void(std::size_t)>& release, std::string& message);
   // Writes the whole table buffer at the stream's position, leaves the
   // position after it and returns its TotalLength. -1 with a message when a
   // value or the field description is too long for the file (nothing is
@@ -275,6 +284,14 @@ class TIlvarCursor {
   // first fault, after the records before it were loaded.
   bool LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message);
   bool LoadBuffer(TIlvarBufferReader& reader, std::string& message);
+  // Moves past the notes block at the reader's position, if there is one,
+  // keeping its text; false with the message for a damaged one.
+  bool ReadNotes(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message);
+  // The message of a strict load of `record_count` records from the
+  // reader's position, found by checking them without making any; told
+  // through `release` (when given) of the bytes it has passed.
+  std::string CheckWithoutLoading(TIlvarBufferReader& reader, std::int32_t record_count,
+                                  const std::function<void(std::size_t)>* release) const;
   // Builds the description and checks that the file can carry it and every
   // value; AppendImage writes the description it built.
   bool CheckWritable(std::string& message);

@@ -283,8 +283,16 @@ bool TIlvarCursor::ScanRecord(TIlvarBufferReader& reader, std::int64_t record_nu
 bool TIlvarCursor::LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count,
                                std::string& message) {
   const std::size_t field_count = fields_.size();
-  // A record takes at least FieldCount bytes, which bounds the room taken
-  // whatever the header declares; every record read fits in it.
+  // A record takes at least FieldCount bytes. A count the bytes left cannot
+  // hold even so cannot load: refused before any record is made, with the
+  // message the load would give. A partial load reads what they hold.
+  if (!partial_open_ && record_count > 0 && field_count > 0 &&
+      static_cast<std::size_t>(record_count) > reader.Remaining() / field_count) {
+    message = CheckWithoutLoading(reader, record_count, nullptr);
+    return false;
+  }
+  // The same bound limits the room taken whatever the header declares;
+  // every record read fits in it.
   std::size_t capacity = 0;
   if (record_count > 0 && field_count > 0) {
     capacity = std::min<std::size_t>(static_cast<std::size_t>(record_count),
@@ -473,6 +481,13 @@ bool TIlvarCursor::LoadBuffer(TIlvarBufferReader& reader, std::string& message) 
     return false;
   };
 
+  if (!ReadNotes(reader, record_count, message)) return finish();
+  LoadRecords(reader, record_count, message);
+  return finish();
+}
+
+bool TIlvarCursor::ReadNotes(TIlvarBufferReader& reader, std::int32_t record_count,
+                             std::string& message) {
   const std::size_t field_count = fields_.size();
   const std::size_t probe = record_count != 0 ? field_count : 3;
   if (reader.Remaining() >= probe && reader.Remaining() > 0 &&
@@ -483,16 +498,65 @@ bool TIlvarCursor::LoadBuffer(TIlvarBufferReader& reader, std::string& message) 
         static_cast<std::size_t>(notes_length) > reader.Remaining()) {
       // A damaged notes block is reported, never read out of bounds.
       message = kMsgBufferCorruption;
-      return finish();
+      return false;
     }
     const char* notes = reinterpret_cast<const char*>(reader.Here());
     const std::size_t length = std::find(notes, notes + notes_length, '\0') - notes;
     file_notes_.assign(notes, length);
     reader.Skip(static_cast<std::size_t>(notes_length));
   }
+  return true;
+}
 
-  LoadRecords(reader, record_count, message);
-  return finish();
+std::string TIlvarCursor::CheckWithoutLoading(
+    TIlvarBufferReader& reader, std::int32_t record_count,
+    const std::function<void(std::size_t)>* release) const {
+  // The full load's check with nothing kept: the quick pass a run of
+  // records at a time, the full check where it stops.
+  constexpr std::size_t kRun = 65536;
+  const std::size_t field_count = fields_.size();
+  std::vector<TPassField> pass_fields;
+  pass_fields.reserve(field_count);
+  for (const TIlvarField* field : field_list_) {
+    const std::uint8_t kind = !IsHeapType(field->FieldType)                    ? 0
+                              : field->FieldType == TIlvarFieldType::String ? 1
+                                                                            : 2;
+    pass_fields.push_back({static_cast<std::uint32_t>(field->Offset), field->DataSize, kind});
+  }
+  const std::uint8_t* const buffer = reader.Here() - reader.Position();
+  const std::size_t buffer_size = reader.Position() + reader.Remaining();
+  const std::size_t declared = static_cast<std::size_t>(record_count);
+  std::string message;
+  std::size_t passed = 0;
+  while (reader.Remaining() >= field_count && passed < declared) {
+    std::size_t position = reader.Position();
+    passed += PassRecords(buffer, buffer_size, position, std::min(kRun, declared - passed),
+                          pass_fields);
+    reader.Skip(position - reader.Position());
+    if (release != nullptr) (*release)(reader.Position());
+    if (passed < declared && reader.Remaining() >= field_count) {
+      if (!ScanRecord(reader, static_cast<std::int64_t>(passed) + 1, message)) return message;
+      ++passed;
+    }
+  }
+  return plat::Format(kMsgRecordCountMismatch, static_cast<std::int32_t>(passed), record_count);
+}
+
+bool TIlvarCursor::UnloadableMessage(const std::uint8_t* data, std::size_t size,
+                                     const std::function<void(std::size_t)>& release,
+                                     std::string& message) {
+  Clear();
+  TIlvarBufferReader reader(data, size);
+  std::int32_t record_count = 0;
+  bool header_read = false;
+  std::string ignored;
+  bool unloadable = ReadHeader(reader, ignored, record_count, header_read) && header_read &&
+                    ReadNotes(reader, record_count, ignored) && record_count > 0 &&
+                    !fields_.empty() &&
+                    static_cast<std::size_t>(record_count) > reader.Remaining() / fields_.size();
+  if (unloadable) message = CheckWithoutLoading(reader, record_count, &release);
+  Clear();
+  return unloadable;
 }
 
 bool TIlvarCursor::LoadFromStream(plat::TStream& stream, std::string& message) {
