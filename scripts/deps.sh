@@ -27,6 +27,8 @@ VORN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libicu-dev
 # the desktop entry, package, metadata, manual and completion checks. (The
 # sanitizer builds use GCC, whose runtimes come with g++.)
 VORN_TEST_PACKAGES=(xvfb xdotool desktop-file-utils dpkg-dev appstream man-db bash-completion)
+# The two-window test closes windows as a window manager does, through xcb.
+VORN_TEST_PACKAGES+=(libxcb1-dev)
 # The fuzzing leg of the test command: clang and its fuzzer and sanitizer
 # runtimes, in the version of the default clang.
 VORN_FUZZ_PACKAGES=(clang libclang-rt-dev)
