@@ -22,7 +22,10 @@ VORN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmar
                      qt6-base-dev qt6-svg-dev libgl-dev fonts-wine fonts-liberation2)
 VORN_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-utils
                     matchbox-window-manager desktop-file-utils dpkg-dev appstream man-db
-                    bash-completion)
+                    bash-completion
+                    # The windows on other desktops: Qt's Russian texts, the Wayland
+                    # plugin and a headless compositor to run it under, a dark theme.
+                    qt6-translations-l10n qt6-wayland weston qt6ct)
 # The package check on a clean system (scripts/package-check).
 VORN_PACKAGE_CHECK_PACKAGES=(debootstrap dpkg-dev lintian desktop-file-utils xvfb xauth xdotool imagemagick
                              x11-utils matchbox-window-manager)
