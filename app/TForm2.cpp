@@ -66,6 +66,7 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
       {"KOEF", Utf8("Плотность"), Qt::AlignHCenter, kKoefWidth},
   });
   DBGrid1->SetDataSource(&form1_.DataSource1());
+  DBGrid1->setAccessibleName(Utf8("Марки стали"));
 
   DBNavigator1 = new dbw::TDBNavigator(Panel1);
   DBNavigator1->setObjectName("DBNavigator1");
@@ -74,6 +75,7 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
   DBNavigator1->SetFlat(true);
   DBNavigator1->SetShowHint(false);
   DBNavigator1->SetDataSource(&form1_.DataSource1());
+  DBNavigator1->setAccessibleName(Utf8("Записи"));
 
   // The colour command recolours the inner panel at once, shown or not.
   connect(&form1_, &TForm1::colorChanged, this, &TForm2::SetPanel2Color);

@@ -124,6 +124,7 @@ TForm3::TForm3(std::function<QColor()> panel4_color, QWidget* parent)
   SetBackground(Label2, QPalette::WindowText, Qt::blue);
 
   Bevel3 = CreateBevel(this, "Bevel3", 8, 184, 201);
+  Memo2->setAccessibleName(Utf8("Назначение программы"));
 
   Memo1 = CreateMemo(this, "Memo1", {0, 191, 217, 41}, QString());
 
@@ -133,6 +134,8 @@ TForm3::TForm3(std::function<QColor()> panel4_color, QWidget* parent)
   SpeedButton1->setGeometry(8, 233, 203, 22);
   SpeedButton1->setAutoRaise(true);
   SpeedButton1->setFocusPolicy(Qt::NoFocus);
+  Memo1->setAccessibleName(Utf8("Сведения о программе"));
+  Image1->setAccessibleName(Utf8("VORN калькулятор"));
   connect(SpeedButton1, &QToolButton::clicked, this,
           [this] { dbw::Guarded([this] { SpeedButton1Click(); }); });
 }

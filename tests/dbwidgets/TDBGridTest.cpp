@@ -574,3 +574,54 @@ TEST_F(GridTest, ColumnsWiderThanTheGridScrollWholeIntoView) {
 
 }  // namespace
 }  // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// The wheel over an untouched new record lands where Down and Up do.
+TEST_F(GridTest, WheelOverAnUntouchedNewRecordLandsWhereTheArrowsDo) {
+  const QPoint inside = grid->viewport()->rect().center();
+  auto wheel = [&](int notches) {
+    QWheelEvent event(QPointF(inside), QPointF(grid->viewport()->mapToGlobal(inside)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(grid->viewport(), &event);
+  };
+  const struct {
+    const char* Name;
+    bool Append;
+    int Notches;  // negative: towards the end
+    int RecNo;
+  } cases[] = {
+      {"inserted, one down", false, -1, 3},
+      {"inserted, two down", false, -2, 4},
+      {"inserted, one up", false, 1, 2},
+      {"appended, one up", true, 1, 5},
+      {"appended, two up", true, 2, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    dataset->First();
+    dataset->MoveBy(2);
+    if (c.Append) {
+      Press(Qt::Key_End, Qt::ControlModifier);
+      Press(Qt::Key_Down);
+    } else {
+      Press(Qt::Key_Insert);
+    }
+    ASSERT_EQ(dataset->State(), ds::dsInsert);
+    wheel(c.Notches);
+    EXPECT_EQ(dataset->State(), ds::dsBrowse);
+    EXPECT_EQ(dataset->RowCount(), 5);
+    EXPECT_EQ(dataset->RecNo(), c.RecNo);
+  }
+  // Down from an untouched appended record stays on it, and so does the wheel.
+  Press(Qt::Key_End, Qt::ControlModifier);
+  Press(Qt::Key_Down);
+  wheel(-1);
+  EXPECT_EQ(dataset->State(), ds::dsInsert);
+  Press(Qt::Key_Escape);
+}
+
+}  // namespace
+}  // namespace dbwtest
