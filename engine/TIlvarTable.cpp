@@ -276,7 +276,12 @@ void TIlvarTable::OpenFile() {
   } catch (const plat::EStreamError&) {
     DatabaseError(plat::Format(kMsgErrorOpeningFile, file_name.c_str()));
   }
-  LoadFromStream(*image, false);
+  try {
+    LoadFromStream(*image, false);
+  } catch (const plat::EStreamError&) {
+    // The file was cut short by another program while it was read.
+    DatabaseError(plat::Format(kMsgErrorOpeningFile, file_name.c_str()));
+  }
 }
 
 void TIlvarTable::InternalClose() {
