@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/TWeightSheet.h"
+#include "calc/TWeightSheet.h"
 
 namespace vorn {
 

@@ -2,7 +2,14 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "app/DisplayCheck.h"
 #include "app/ProgramFont.h"
 #include "app/SvgIcon.h"
 #include "app/TForm1.h"
@@ -13,6 +20,51 @@
 #include "platform/Messages.h"
 
 namespace vorn {
+
+namespace {
+
+// Set from PrepareDisplay until the main window is shown.
+std::atomic<bool> starting_platform{false};
+QtMessageHandler previous_handler = nullptr;
+
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg && starting_platform.load()) {
+    // Qt found no platform it could start: it would abort.
+    std::fputs(kNoDisplayMessage, stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (previous_handler != nullptr) {
+    previous_handler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+  }
+}
+
+std::vector<std::string> PluginFolders() {
+  std::vector<std::string> folders;
+  const QString paths = qEnvironmentVariable("QT_PLUGIN_PATH");
+  for (const QString& path : paths.split(':', Qt::SkipEmptyParts))
+    folders.push_back(path.toStdString());
+  folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+  return folders;
+}
+
+}  // namespace
+
+bool PrepareDisplay(int argc, char** argv) {
+  const TDisplayChoice choice =
+      ChooseDisplay(CurrentDisplayEnvironment(argc, argv, PluginFolders()));
+  if (!choice.Usable) {
+    std::fputs(kNoDisplayMessage, stderr);
+    return false;
+  }
+  if (!choice.Platform.empty())
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(choice.Platform));
+  starting_platform = true;
+  previous_handler = qInstallMessageHandler(StartupMessages);
+  return true;
+}
 
 TVornWindows::TVornWindows() = default;
 TVornWindows::~TVornWindows() = default;
@@ -49,6 +101,8 @@ int RunProgram(QApplication& app) {
       QObject::connect(windows.Form1.get(), &TForm1::closed, &app, &QApplication::quit,
                        Qt::QueuedConnection);
       windows.Form1->show();
+      // A platform without a screen fails only when the first window is made.
+      starting_platform = false;
       code = app.exec();
     }
   }

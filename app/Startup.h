@@ -21,6 +21,14 @@ struct TVornWindows {
   std::unique_ptr<TForm3> Form3;  // the About window
 };
 
+// Before the QApplication exists: checks that Qt has a display to open the
+// window on (ChooseDisplay), telling it the one that works when its own first
+// choice does not. False, with kNoDisplayMessage said on standard error,
+// when there is none; should Qt still fail to start its platform (up to the
+// main window's showing), the
+// program says the same and ends with status 1 instead of aborting.
+bool PrepareDisplay(int argc, char** argv);
+
 // Readies the application before any window: its title, the font of every
 // window and the icon.
 void InitApplication(QApplication& app);

@@ -62,7 +62,8 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
   }
   // Alt with a character is a menu accelerator that nothing claimed; it
   // types nothing.
-  if ((event->modifiers() & Qt::AltModifier) != 0 && (event->modifiers() & Qt::ControlModifier) == 0) {
+  if ((event->modifiers() & Qt::AltModifier) != 0 &&
+      (event->modifiers() & Qt::ControlModifier) == 0) {
     event->accept();
     return;
   }

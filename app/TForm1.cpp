@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -10,11 +11,14 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "app/ProgramFont.h"
 #include "app/ShowModal.h"
@@ -22,8 +26,9 @@
 #include "app/TEdit.h"
 #include "app/THelpWindow.h"
 #include "app/TQtMessages.h"
-#include "app/WeightCalculation.h"
+#include "calc/WeightCalculation.h"
 #include "dataset/TField.h"
+#include "dbwidgets/Contrast.h"
 #include "dbwidgets/Guard.h"
 #include "dbwidgets/QtText.h"
 #include "platform/CodePage.h"
@@ -90,7 +95,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setContextMenuPolicy(Qt::NoContextMenu);
   CreateMenusAndTools();
   CreateControls();
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(kClientWidth, kClientHeight + FitToStyle());
 
   // The table opens as the window loads; a table that cannot open stops the
   // window being made.
@@ -188,6 +193,7 @@ QLabel* TForm1::CreateLabel(QWidget* parent, const char* name, QRect geometry,
   label->setObjectName(name);
   label->setGeometry(geometry);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  GiveCaptionRoom(label);
   return label;
 }
 
@@ -262,16 +268,6 @@ void TForm1::CreateControls() {
 
   SpeedButton2 = CreateSpeedButton(Panel4, "SpeedButton2", {9, 288, 200, 22}, Utf8("Очистить"));
 
-  // The edit fields and the grade list keep the white window colour whatever
-  // the panel's colour.
-  for (QWidget* field : std::initializer_list<QWidget*>{
-           ComboBox1, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) {
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Button, Qt::white);
-    field->setPalette(palette);
-  }
-
   QWidget* order[] = {ComboBox1, Edit7, Edit8, Edit9, Edit1, Edit2,
                       Edit10,    Edit3, Edit4, Edit5, Edit6};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
@@ -303,11 +299,69 @@ void TForm1::CreateControls() {
   }
 }
 
+int TForm1::FitToStyle() {
+  // A style that needs more than the layout's heights gets them; the window
+  // grows by what the bars take, so the working panel keeps its room.
+  int extra = 0;
+  // The tool bar needs its tallest button inside its frame (its margins may
+  // give way, as they do under the default style).
+  int tools = 0;
+  for (QAction* action : ToolBar1->actions()) {
+    if (QWidget* button = ToolBar1->widgetForAction(action); button && !action->isSeparator())
+      tools = std::max(tools, button->sizeHint().height());
+  }
+  tools += 2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, ToolBar1);
+  const std::tuple<QWidget*, int, int> bars[] = {
+      {menuBar(), kMenuBarHeight, menuBar()->sizeHint().height()},
+      {ToolBar1, kToolBarHeight, tools},
+      {StatusBar1, kStatusBarHeight, StatusBar1->sizeHint().height()}};
+  for (const auto& [bar, height, hint] : bars) {
+    const int needed = std::max(height, hint);
+    bar->setFixedHeight(needed);
+    extra += needed - height;
+  }
+  // An edit shows its text whole when its contents are a line of its font
+  // and QLineEdit's own margin of a pixel above and below.
+  for (TEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const int contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).height();
+    const int short_by = edit->fontMetrics().height() + 2 - contents;
+    if (short_by > 0) edit->resize(edit->width(), edit->height() + short_by);
+  }
+  return extra;
+}
+
 void TForm1::SetPanel4Color(TColor color) {
   panel4_color_ = color;
-  QPalette palette = Panel4->palette();
-  palette.setColor(QPalette::Window, ToQColor(color));
-  Panel4->setPalette(palette);
+  ApplyColors();
+}
+
+void TForm1::ApplyColors() {
+  // The panel wears the colour setting, and its texts the colours that
+  // read on it.
+  dbw::SetReadableBackground(Panel4, QPalette::Window, ToQColor(panel4_color_),
+                             QApplication::palette(Panel4));
+  // The edit fields and the grade list keep the white window colour whatever
+  // the panel's colour, with black text whatever the theme's.
+  for (QWidget* field : std::initializer_list<QWidget*>{
+           ComboBox1, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) {
+    const QPalette base = QApplication::palette(field);
+    dbw::SetReadableBackground(field, QPalette::Base, Qt::white, base);
+    QPalette both = field->palette();
+    both.setColor(QPalette::Button, Qt::white);
+    field->setPalette(both);
+  }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A theme changed while the program runs: the texts follow it where they
+  // read, and stay readable where they would not.
+  if (event->type() == QEvent::ApplicationPaletteChange) ApplyColors();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

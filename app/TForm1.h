@@ -10,7 +10,7 @@
 #include "app/ChangeRules.h"
 #include "app/KeyRules.h"
 #include "app/TColorDialog.h"
-#include "app/TWeightSheet.h"
+#include "calc/TWeightSheet.h"
 #include "dataset/TDataSource.h"
 #include "engine/TIlvarTable.h"
 
@@ -80,6 +80,7 @@ class TForm1 : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateControls();
@@ -88,7 +89,11 @@ class TForm1 : public QMainWindow {
   QLabel* CreateLabel(QWidget* parent, const char* name, QRect geometry, const char* caption);
   QToolButton* CreateSpeedButton(QWidget* parent, const char* name, QRect geometry,
                                  const QString& caption);
+  // The heights the style needs where they exceed the layout's; returns
+  // what the window's height grows by.
+  int FitToStyle();
   void SetPanel4Color(TColor color);
+  void ApplyColors();
 
   // Settings.
   void FormCreate();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/TForm3.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "app/TSvgImage.h"
+#include "dbwidgets/Contrast.h"
 #include "dbwidgets/Guard.h"
 
 namespace vorn {
@@ -69,6 +71,7 @@ QFont TitleFont(const QFont& window_font) {
   return title;
 }
 
+// One colour of a widget's palette, in every group.
 void SetBackground(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setColor(role, color);
@@ -166,9 +169,13 @@ void TForm3::showEvent(QShowEvent* event) {
 
 void TForm3::FormShow() {
   const QColor color = panel4_color_ ? panel4_color_() : QColor(Qt::white);
-  SetBackground(this, QPalette::Window, color);
-  SetBackground(Memo1, QPalette::Base, color);
-  SetBackground(Memo2, QPalette::Base, color);
+  // The window wears the colour setting; every text keeps its colour where
+  // it reads on it, and is made readable where it would not.
+  dbw::SetReadableBackground(this, QPalette::Window, color, QApplication::palette(this));
+  dbw::SetReadableBackground(Memo1, QPalette::Base, color, QApplication::palette(Memo1));
+  dbw::SetReadableBackground(Memo2, QPalette::Base, color, QApplication::palette(Memo2));
+  SetBackground(Label1, QPalette::WindowText, dbw::ReadableOn(color, QColor(kDesktopColor)));
+  SetBackground(Label2, QPalette::WindowText, dbw::ReadableOn(color, QColor(Qt::blue)));
 
   const QString folder_line = DataFolderLine(QDir::currentPath(), QDir::homePath());
   const QFontMetrics metrics(Memo1->font());

@@ -59,7 +59,8 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   // The windows' bitmap face has no large sizes for the headings: the help
   // reads in a scalable one.
   browser_->setFont(QFont("Liberation Sans", 10));
-  browser_->document()->setDefaultStyleSheet("h1, h2 { color: #1f4470; } pre { margin-left: 16px; }");
+  browser_->document()->setDefaultStyleSheet(
+      "h1, h2 { color: #1f4470; } pre { margin-left: 16px; }");
   browser_->setSource(QUrl(kHelpPage));
 
   auto* splitter = new QSplitter;

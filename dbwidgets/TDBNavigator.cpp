@@ -11,6 +11,7 @@
 
 #include "dataset/TDataSet.h"
 #include "dataset/TDataSource.h"
+#include "dbwidgets/Contrast.h"
 #include "dbwidgets/Guard.h"
 #include "platform/Messages.h"
 
@@ -35,13 +36,21 @@ namespace {
 struct TButtonInfo {
   const char* Name;
   const char* Hint;
+  // What a screen reader says for the button, in the program's language.
+  const char* Spoken;
 };
 
 constexpr TButtonInfo kButtons[kNavButtonCount] = {
-    {"nbFirst", "First record"},   {"nbPrior", "Prior record"},   {"nbNext", "Next record"},
-    {"nbLast", "Last record"},     {"nbInsert", "Insert record"}, {"nbDelete", "Delete record"},
-    {"nbEdit", "Edit record"},     {"nbPost", "Post edit"},       {"nbCancel", "Cancel edit"},
-    {"nbRefresh", "Refresh data"},
+    {"nbFirst", "First record", "Первая запись"},
+    {"nbPrior", "Prior record", "Предыдущая запись"},
+    {"nbNext", "Next record", "Следующая запись"},
+    {"nbLast", "Last record", "Последняя запись"},
+    {"nbInsert", "Insert record", "Вставить запись"},
+    {"nbDelete", "Delete record", "Удалить запись"},
+    {"nbEdit", "Edit record", "Изменить запись"},
+    {"nbPost", "Post edit", "Сохранить изменения"},
+    {"nbCancel", "Cancel edit", "Отменить изменения"},
+    {"nbRefresh", "Refresh data", "Обновить данные"},
 };
 
 // The pictures are drawn on a grid of 12 units: shown at a whole multiple of
@@ -57,6 +66,7 @@ class TNavButton : public QAbstractButton {
       : QAbstractButton(parent),
         renderer_(QString(":/dbwidgets/%1.svg").arg(QLatin1String(kButtons[kind].Name))) {
     setObjectName(QLatin1String(kButtons[kind].Name));
+    setAccessibleName(QString::fromUtf8(kButtons[kind].Spoken));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     if (kind == nbPrior || kind == nbNext) setAutoRepeat(true);
@@ -97,7 +107,10 @@ class TNavButton : public QAbstractButton {
     if (sunken) origin += QPoint(1, 1);
     const QImage glyph = Glyph(side);
     if (isEnabled()) {
-      painter.drawImage(QRect(origin, QSize(side, side)), glyph);
+      // The pictures are drawn for light faces: on a dark one they are made
+      // light enough to be seen.
+      const QColor face = pal.color(flat_ ? QPalette::Window : QPalette::Button);
+      painter.drawImage(QRect(origin, QSize(side, side)), VisibleOn(glyph, face));
     } else {
       // The classic disabled look: a light copy a pixel down and right
       // under a grey one.
@@ -129,6 +142,24 @@ class TNavButton : public QAbstractButton {
     }
     return cache_;
   }
+  QImage VisibleOn(const QImage& glyph, const QColor& face) const {
+    if (face == shown_face_ && glyph.cacheKey() == shown_from_) return shown_;
+    QImage shown = glyph.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < shown.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb pixel = line[x];
+        if (qAlpha(pixel) == 0) continue;
+        const QColor ink = ReadableOn(face, QColor::fromRgb(pixel), kGraphicContrast);
+        line[x] = qRgba(ink.red(), ink.green(), ink.blue(), qAlpha(pixel));
+      }
+    }
+    shown.setDevicePixelRatio(glyph.devicePixelRatio());
+    shown_face_ = face;
+    shown_from_ = glyph.cacheKey();
+    shown_ = shown;
+    return shown_;
+  }
   static QImage Tinted(const QImage& glyph, const QColor& color) {
     QImage tinted = glyph;
     QPainter painter(&tinted);
@@ -139,6 +170,10 @@ class TNavButton : public QAbstractButton {
 
   mutable QSvgRenderer renderer_;
   mutable QImage cache_;
+  // The picture as last shown on a face of the palette.
+  mutable QImage shown_;
+  mutable QColor shown_face_;
+  mutable qint64 shown_from_ = 0;
   bool flat_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/IlvarTypes.h"
 #include "engine/TIlvarField.h"
 #include "engine/TIlvarParallel.h"
+#include "platform/FileUtil.h"
 
 namespace plat {
 class TStream;
@@ -203,8 +204,21 @@ class TIlvarCursor {
   void SortRecords(const std::string& key_field_names, bool case_insensitive);
   // Backup copy, optional sort, then the buffer written so that the old file
   // is replaced whole or not at all. False with a message on failure.
+  //
+  // A save onto the file the store was loaded from (LoadedFile) replaces it
+  // only while it is the file that was loaded: one changed since gives
+  // "File \"%s\" has changed on disk since it was read", SaveFoundFileChanged()
+  // true, and nothing written; with `overwrite_changed` it is replaced all
+  // the same. After a save there, the saved file is the one loaded.
   bool SaveToFile(const std::string& file_name, TIlvarSaveOptions options, bool case_insensitive,
-                  const std::string& key_field_names, std::string& message);
+                  const std::string& key_field_names, std::string& message,
+                  bool overwrite_changed = false);
+  bool SaveFoundFileChanged() const { return save_found_file_changed_; }
+  // The file the records were loaded from, as an absolute path, with its
+  // identity then; empty for records from elsewhere.
+  const std::string& LoadedFile() const { return loaded_file_; }
+  const plat::TFileIdentity& LoadedIdentity() const { return loaded_identity_; }
+  void SetLoadedFile(const std::string& path, const plat::TFileIdentity& identity);
 
   const std::string& DescriptionText() const { return description_text_; }
   std::int32_t DescriptionLength() const {
@@ -294,6 +308,9 @@ class TIlvarCursor {
   std::int32_t record_size_ = 0;
   bool partial_open_ = false;
   std::string file_notes_;
+  std::string loaded_file_;
+  plat::TFileIdentity loaded_identity_;
+  bool save_found_file_changed_ = false;
   std::uint64_t change_stamp_ = 0;
   std::uint64_t data_version_ = 0;
 };

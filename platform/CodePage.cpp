@@ -111,6 +111,16 @@ std::string Cp1251ToUtf8(const std::string& text) {
   return out;
 }
 
+std::size_t FirstUnmappableUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    const long ch = DecodeUtf8(text, i);
+    if (ch < 0 || UnicodeToCp1251(static_cast<char32_t>(ch)) < 0) return at;
+  }
+  return std::string::npos;
+}
+
 std::string Utf8ToCp1251(const std::string& text) {
   std::string out;
   out.reserve(text.size());

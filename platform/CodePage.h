@@ -15,6 +15,12 @@ namespace plat {
 std::string Cp1251ToUtf8(const std::string& text);
 std::string Utf8ToCp1251(const std::string& text);
 
+// Where Utf8ToCp1251 would first put a "?" for something other than a "?":
+// the byte offset of the first character Windows-1251 lacks (or of a
+// malformed sequence) in a UTF-8 text, or std::string::npos when the text
+// converts whole and comes back unchanged through Cp1251ToUtf8.
+std::size_t FirstUnmappableUtf8(const std::string& text);
+
 // The character of one Windows-1251 byte (always in the Basic Multilingual Plane).
 char16_t Cp1251ToUnicode(unsigned char byte);
 // The Windows-1251 byte of a character, or -1 when the code page has none.

@@ -2,11 +2,17 @@
 #include "platform/Errors.h"
 
 #include <cstdio>
+#include <new>
 #include <vector>
+
+#include "platform/Fault.h"
 
 namespace plat {
 
 std::string FormatV(const char* format, std::va_list args) {
+  // A message's text takes memory too: a made fault fails it as the heap
+  // would, so that a failure found on one thread can be failed in turn.
+  if (FaultDue(TFault::Allocation)) throw std::bad_alloc();
   std::va_list copy;
   va_copy(copy, args);
   const int needed = std::vsnprintf(nullptr, 0, format, copy);

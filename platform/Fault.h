@@ -7,10 +7,12 @@ namespace plat {
 
 // Made faults, for tests of what a failure leaves behind. The places that
 // take memory for a table (large blocks, a record's values, an image being
-// written) ask FaultDue(TFault::Allocation) first and raise std::bad_alloc
-// when it is due; the file writes ask FaultDue(TFault::Write) and fail as a
-// full disk does, with ENOSPC. Nothing is due until a TFaultInjection is
-// made; until then a question is one relaxed load of a flag.
+// written, the text of a message) ask FaultDue(TFault::Allocation) first
+// and raise std::bad_alloc when it is due; the file writes ask
+// FaultDue(TFault::Write) and fail as a full disk does, with ENOSPC.
+// Nothing is due until a TFaultInjection is made; until then a question is
+// a call and one relaxed load of a flag (a call, not an inline load, so
+// that no data symbol crosses a shared library's boundary).
 enum class TFault : std::uint8_t { Allocation, Write };
 
 // True when this call is the one an injection chose to fail.

@@ -21,7 +21,10 @@ VORN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmar
                      libsqlite3-dev
                      qt6-base-dev qt6-svg-dev libgl-dev fonts-wine fonts-liberation2)
 VORN_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-utils
-                    matchbox-window-manager desktop-file-utils)
+                    matchbox-window-manager desktop-file-utils dpkg-dev appstream man-db
+                    bash-completion)
 # The package check on a clean system (scripts/package-check).
-VORN_PACKAGE_CHECK_PACKAGES=(debootstrap dpkg-dev desktop-file-utils xvfb xauth xdotool imagemagick
+VORN_PACKAGE_CHECK_PACKAGES=(debootstrap dpkg-dev lintian desktop-file-utils xvfb xauth xdotool imagemagick
                              x11-utils matchbox-window-manager)
+# The library's consumer check (pkg-config) and its API reference (Doxygen).
+VORN_TEST_PACKAGES+=(pkgconf doxygen)

@@ -3,17 +3,20 @@
 
 #include "tools/TIlvarTool.h"
 
+#include "platform/ProgramInfo.h"
+
 namespace ilvar::tool {
 
 namespace {
 
 // Written as UTF-8: it goes to the terminal unchanged.
-constexpr const char* kHelp =
+constexpr const char* kHelpRu =
     "Использование:\n"
     "  ilvar info [--partial] ФАЙЛ\n"
     "  ilvar dump [--partial] [--sorted ПОЛЯ] ФАЙЛ\n"
     "  ilvar import --fields ОПРЕДЕЛЕНИЯ [--skip СТОЛБЦЫ] TSV ВЫХОД\n"
     "  ilvar copy [--partial] [--sorted ПОЛЯ] [--backup] ФАЙЛ ВЫХОД\n"
+    "  ilvar --help | --version\n"
     "\n"
     "Просмотр, создание и восстановление файлов таблиц.\n"
     "  info    поля по порядку (происхождение, имя, тип и его буква, размер,\n"
@@ -38,11 +41,15 @@ constexpr const char* kHelp =
     "меняется. Код выхода: 0 - успех; 1 - ошибка (сообщение в stderr);\n"
     "2 - неверная командная строка.\n"
     "\n"
+    "Типы полей:\n";
+
+constexpr const char* kHelpEn =
     "Usage:\n"
     "  ilvar info [--partial] FILE\n"
     "  ilvar dump [--partial] [--sorted FIELDS] FILE\n"
     "  ilvar import --fields DEFS [--skip COLUMNS] TSV OUT\n"
     "  ilvar copy [--partial] [--sorted FIELDS] [--backup] FILE OUT\n"
+    "  ilvar --help | --version\n"
     "\n"
     "Shows, makes and repairs table files.\n"
     "  info    the fields in order (origin, name, engine type and its type\n"
@@ -67,10 +74,10 @@ constexpr const char* kHelp =
     "Exit status: 0 on success; 1 on an error (its message on standard error);\n"
     "2 on a bad command line.\n"
     "\n"
-    "Типы полей / field types:\n";
+    "Field types:\n";
 
 }  // namespace
 
-const char* IlvarHelp() { return kHelp; }
+const char* IlvarHelp() { return plat::RussianLocale() ? kHelpRu : kHelpEn; }
 
 }  // namespace ilvar::tool

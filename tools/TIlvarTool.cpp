@@ -18,6 +18,7 @@
 #include "platform/Format.h"
 #include "platform/LocaleText.h"
 #include "platform/Messages.h"
+#include "platform/ProgramInfo.h"
 #include "tools/IlvarFieldList.h"
 #include "tools/IlvarText.h"
 
@@ -489,6 +490,11 @@ int RunIlvar(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     out << IlvarHelp() << FieldTypeNamesHelp() << '\n';
+    out.flush();
+    return out ? kExitOk : kExitFailed;
+  }
+  if (args[0] == "--version") {
+    out << plat::VersionText("ilvar");
     out.flush();
     return out ? kExitOk : kExitFailed;
   }

@@ -23,7 +23,8 @@ inline constexpr int kExitUsage = 2;
 int RunIlvar(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              bool err_is_terminal);
 
-// The help text, in Russian and in English; the field type names follow it.
+// The help text, in Russian under a Russian locale and in English otherwise;
+// the field type names follow it.
 const char* IlvarHelp();
 
 // One frame of the progress bar, starting with a carriage return so that

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/WeightCalculation.h"
+#include "calc/WeightCalculation.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/FloatText.h"

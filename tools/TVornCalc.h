@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/TWeightSheet.h"
+#include "calc/TWeightSheet.h"
 
 namespace vorn {
 

@@ -9,12 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ProgramInfo.h"
 #include "tools/TVornCalc.h"
 
 namespace {
 
-// Written as UTF-8: it goes to the terminal unchanged.
-constexpr const char* kHelp =
+// Written as UTF-8: it goes to the terminal unchanged. Russian under a
+// Russian locale, English otherwise. VORN_GRADES_DOC is where the installed
+// sources of the default densities stand.
+constexpr const char* kHelpRu =
     "Использование: vorn-calc [ФАЙЛ] > результат.tsv\n"
     "               vorn-calc < трубы.tsv > результат.tsv\n"
     "\n"
@@ -34,7 +37,8 @@ constexpr const char* kHelp =
     "Op - calc (по умолчанию), toggle_given, toggle_total или несколько через\n"
     "\"+\", по порядку (например calc+toggle_total); каждая строка считается\n"
     "на новом листе до первой неудачной операции.\n"
-    "Плотности марок стали по умолчанию и их источники - в data/grades.tsv.\n"
+    "Плотности марок стали по умолчанию и их источники - в\n"
+    "" VORN_GRADES_DOC ".\n"
     "\n"
     "Выводит строку заголовка и по одной строке на каждую входную строку со\n"
     "столбцами Diameter, Wall, PieceLength, GivenWeight, GivenWeightUnit,\n"
@@ -47,6 +51,10 @@ constexpr const char* kHelp =
     "Код выхода: 0 - все строки ok; 1 - ошибка ввода-вывода; 2 - неверный\n"
     "заголовок или аргумент; 3 - все строки обработаны, но некоторые не ok.\n"
     "\n"
+    "  -h, --help     эта справка\n"
+    "  --version      версия программы\n";
+
+constexpr const char* kHelpEn =
     "Usage: vorn-calc [FILE] > results.tsv\n"
     "       vorn-calc < pipes.tsv > results.tsv\n"
     "\n"
@@ -66,7 +74,8 @@ constexpr const char* kHelp =
     "Op is calc (the default), toggle_given, toggle_total, or several of them\n"
     "joined by \"+\", applied in order (such as calc+toggle_total); each row\n"
     "runs on a fresh sheet up to the first operation that does not end well.\n"
-    "The default steel-grade densities and their sources are in data/grades.tsv.\n"
+    "The default steel-grade densities and their sources are in\n"
+    "" VORN_GRADES_DOC ".\n"
     "\n"
     "Writes a header row and one row per input row with the columns Diameter,\n"
     "Wall, PieceLength, GivenWeight, GivenWeightUnit, GivenLength, GivenCount,\n"
@@ -78,7 +87,10 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when every row is ok; 1 on a read or write error; 2 on a\n"
     "bad header row or argument; 3 when every row was processed but some are\n"
-    "not ok.\n";
+    "not ok.\n"
+    "\n"
+    "  -h, --help     this help\n"
+    "  --version      the program's version\n";
 
 bool WriteAll(const std::string& text) {
   return text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -90,7 +102,11 @@ int main(int argc, char** argv) {
   const char* input_name = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kHelp, stdout);
+      std::fputs(plat::RussianLocale() ? kHelpRu : kHelpEn, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs(plat::VersionText("vorn-calc").c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if ((argv[i][0] != '-' || std::strcmp(argv[i], "-") == 0) && input_name == nullptr) {

@@ -1,58 +1,119 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Debian package that `cpack` makes from the install rules: its control
-# fields, its declared dependencies and its files.
+# The Debian package that debian/ builds, checked without building it: its
+# control fields and declared relations, the version against the project's,
+# the library dependencies of the built programs, and which package each
+# installed file goes to. `scripts/package-check` builds the real package
+# and checks it on a clean system.
 #
-#   DebianPackageTest.sh BUILD_DIR
+#   DebianPackageTest.sh SOURCE_DIR BUILD_DIR PROJECT_VERSION
 set -uo pipefail
-build=$1
+source_dir=$1
+build=$2
+project_version=$3
 scratch=$(mktemp -d)
 trap 'rm -rf -- "$scratch"' EXIT
 
 source "$(dirname -- "$0")/check.sh"
+control=$source_dir/debian/control
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  echo "0 passed, 1 failed"
-  exit 1
+# The value of FIELD in the stanza whose first field is FIRST: VALUE, its
+# continuation lines joined by newlines.
+stanza_field() {  # stanza_field FIRST VALUE FIELD
+  awk -v first="$1" -v value="$2" -v field="$3" '
+    /^#/ { next }
+    /^$/ { in_stanza = 0; taking = 0; next }
+    !in_stanza && index($0, first ": ") == 1 && substr($0, length(first) + 3) == value { in_stanza = 1 }
+    in_stanza && /^[^ \t]/ { taking = (index($0, field ":") == 1)
+                             if (taking) { sub("^" field ": ?", ""); if ($0 != "") print; next } }
+    in_stanza && taking && /^[ \t]/ { print }
+  ' "$control"
+}
+package_field() { stanza_field Package vorn "$1"; }
+source_field() { stanza_field Source vorn "$1"; }
+relations() { tr ',' '\n' | sed 's/^[ \t]*//; s/[ \t(].*//' | grep -v '^$' | sort -u; }
+
+check "source package vorn" [ "$(source_field Section)" = math ]
+check "debhelper compat 13" grep -q 'debhelper-compat (= 13)' <<<"$(source_field Build-Depends)"
+check "package vorn for each architecture" [ "$(package_field Architecture)" = any ]
+check "a maintainer" [ -n "$(source_field Maintainer)" ]
+check "no homepage invented" [ -z "$(source_field Homepage)$(package_field Homepage)" ]
+check "a description" grep -q 'steel pipe' <<<"$(package_field Description)"
+# Every description line within 80 columns, counted as characters.
+long=0
+while IFS= read -r line; do
+  [ "$(printf '%s' "$line" | LC_ALL=C.UTF-8 wc -L)" -le 80 ] || long=$((long + 1))
+done < <(package_field Description)
+check "description lines within 80 columns" [ "$long" -eq 0 ]
+
+package_field Depends | relations >"$scratch/depends"
+for needed in '${shlibs:Depends}' '${misc:Depends}' fonts-wine fonts-liberation2; do
+  check "depends on $needed" grep -qxF "$needed" "$scratch/depends"
+done
+package_field Recommends | relations >"$scratch/recommends"
+for wanted in qt6-wayland qt6-translations-l10n hicolor-icon-theme; do
+  check "recommends $wanted" grep -qxF "$wanted" "$scratch/recommends"
+done
+
+check "package version is the project's" \
+  [ "$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)" = "$project_version" ]
+
+# The installed tree as debhelper makes it, and the files each package's
+# .install file takes from it.
+root=$scratch/root
+if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log" 2>&1; then
+  cat "$scratch/install.log" >&2
+  check "install under /usr" false
 fi
-deb=$(ls "$scratch"/vorn_*.deb 2>/dev/null | head -n 1)
-check "one package made" [ -n "$deb" ]
-
-field() { dpkg-deb -f "$deb" "$1"; }
-check "package name" [ "$(field Package)" = vorn ]
-check "architecture" [ "$(field Architecture)" = "$(dpkg --print-architecture)" ]
-check "section" [ "$(field Section)" = math ]
-check "a maintainer" [ -n "$(field Maintainer)" ]
-check "a description" grep -q 'steel pipes' <<<"$(field Description)"
-
-# Each dependency once, by package name.
-dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u >"$scratch/depends"
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 fonts-wine \
-              fonts-liberation2; do
-  check "depends on $needed" grep -qx "$needed" "$scratch/depends"
+(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$scratch/installed"
+: >"$scratch/claimed"
+for list in "$source_dir"/debian/*.install; do
+  package=$(basename "$list" .install)
+  while read -r pattern _; do
+    case $pattern in '' | '#'*) continue ;; esac
+    matched=0
+    for path in "$root"/$pattern; do
+      [ -e "$path" ] || continue
+      matched=1
+      (cd "$root" && find "${path#"$root"/}" \( -type f -o -type l \)) | sed "s|^|$package |"
+    done >>"$scratch/claimed"
+    check "$package.install: $pattern matches" [ "$matched" -eq 1 ]
+  done <"$list"
 done
-check "depends on ICU" grep -qE '^libicu[0-9]+$' "$scratch/depends"
-
-dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' >"$scratch/contents"
-has() { grep -qE "^$1 root/root \./$2\$" "$scratch/contents"; }
-check "launcher" has -rwxr-xr-x usr/bin/vorn
-check "vorn-calc" has -rwxr-xr-x usr/bin/vorn-calc
-check "ilvar" has -rwxr-xr-x usr/bin/ilvar
-check "the program" has -rwxr-xr-x usr/libexec/vorn/vorn
-check "the default table" has -rw-r--r-- usr/share/vorn/ms.d
-check "desktop entry" has -rw-r--r-- usr/share/applications/vorn.desktop
-check "scalable icon" has -rw-r--r-- usr/share/icons/hicolor/scalable/apps/vorn.svg
-for size in 16 22 24 32 48 64 128 256; do
-  check "${size}px icon" has -rw-r--r-- "usr/share/icons/hicolor/${size}x${size}/apps/vorn.png"
+sort "$scratch/claimed" >"$scratch/claimed.sorted"
+check "every installed file goes to a package" \
+  [ -z "$(cut -d' ' -f2 "$scratch/claimed.sorted" | sort -u | comm -13 - "$scratch/installed")" ]
+check "no file goes to two packages" [ -z "$(cut -d' ' -f2 "$scratch/claimed.sorted" | sort | uniq -d)" ]
+grep '^vorn ' "$scratch/claimed.sorted" | cut -d' ' -f2 >"$scratch/vorn"
+for file in usr/bin/vorn usr/bin/vorn-calc usr/bin/ilvar usr/libexec/vorn/vorn usr/share/vorn/ms.d \
+            usr/share/applications/vorn.desktop usr/share/icons/hicolor/scalable/apps/vorn.svg \
+            usr/share/icons/hicolor/48x48/apps/vorn.png usr/share/doc/vorn/user-guide.md \
+            usr/share/doc/vorn/grades.tsv; do
+  check "vorn takes /$file" grep -qxF "$file" "$scratch/vorn"
 done
-check "nothing outside /usr" [ -z "$(awk '{print $3}' "$scratch/contents" | grep -vE '^\./(usr(/.*)?)?$')" ]
+# The program's package leaves the libraries' files to packages of their own.
+check "vorn takes no headers, CMake or pkg-config files, or libraries" \
+  [ -z "$(grep -E '^usr/include/|^usr/lib/[^/]+/(cmake|pkgconfig)/|(^|/)lib[^/]*\.so' "$scratch/vorn")" ]
+check "nothing outside /usr" [ -z "$(grep -v '^usr/' "$scratch/installed")" ]
 
-# Shipped without debug information.
-dpkg-deb -x "$deb" "$scratch/root"
-for binary in usr/libexec/vorn/vorn usr/bin/vorn-calc usr/bin/ilvar; do
-  check "$binary stripped" \
-    [ -z "$(readelf -S "$scratch/root/$binary" 2>/dev/null | grep -F '.debug_info')" ]
-done
+# The library dependencies debhelper will declare, read from the built
+# programs as dpkg-shlibdeps reads them.
+if command -v dpkg-shlibdeps >/dev/null; then
+  libdirs=$(cd "$root" && find . -name 'lib*.so*' -printf '-l%h\n' | sed "s|-l\.|-l$root|" | sort -u)
+  # shellcheck disable=SC2086
+  (cd "$source_dir" && dpkg-shlibdeps -O $libdirs "$root/usr/bin/vorn-calc" "$root/usr/bin/ilvar" \
+    "$root/usr/libexec/vorn/vorn" 2>"$scratch/shlibdeps.err") \
+    | sed 's/^shlibs:Depends=//' | relations >"$scratch/shlibs"
+  for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
+    check "programs need $needed" grep -qx "$needed" "$scratch/shlibs"
+  done
+  # The collation library is loaded when first used, so the package names
+  # it itself, at the version built with.
+  check "the package names ICU" grep -qx ' ${vorn:Icu},' "$control"
+  icu_major=$(dpkg-query -W -f '${Version}' libicu-dev | cut -d. -f1)
+  check "ICU is named at the version built with" \
+    grep -qF -- '-Vvorn:Icu=libicu$(VORN_ICU_MAJOR)' "$source_dir/debian/rules"
+  check "that version is a library package" dpkg-query -W "libicu$icu_major" >/dev/null
+fi
 
 check_summary

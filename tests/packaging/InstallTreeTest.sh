@@ -37,7 +37,7 @@ for prefix in /usr /opt/vorn; do
     check "$prefix: ${size}px icon" \
       [ "$(png_size "$(at share/icons/hicolor/${size}x${size}/apps/vorn.png)")" = "${size}x${size}" ]
   done
-  check "$prefix: README" [ -s "$(at share/doc/vorn/README.md)" ]
+  check "$prefix: user's guide" [ -s "$(at share/doc/vorn/user-guide.md)" ]
   check "$prefix: sources of the densities" [ -s "$(at share/doc/vorn/grades.tsv)" ]
   check "$prefix: ilvar reads the installed table" "$(at bin/ilvar)" info "$(at share/vorn/ms.d)" \
     >/dev/null

@@ -88,4 +88,27 @@ TEST(CodePage, UnmappableAndMalformedInputBecomesQuestionMarks) {
   EXPECT_EQ(0xB9, plat::UnicodeToCp1251(U'\u2116'));
 }
 
+TEST(CodePage, FirstUnmappableNamesTheFirstQuestionMarkTheConversionWouldMake) {
+  struct Case {
+    const char* utf8;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {"", std::string::npos},
+      {"Ст3сп №5 «a?b»", std::string::npos},  // a "?" of the text itself is kept
+      {"a日b", 1},
+      {"Ст\xF0\x9F\x98\x80", 4},
+      {"ab\x80", 2},
+      {"\xD0", 0},
+      {"x\xC0\xAF", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.at, plat::FirstUnmappableUtf8(c.utf8)) << c.utf8;
+    // Where nothing is lost the text comes back byte for byte.
+    if (c.at == std::string::npos) {
+      EXPECT_EQ(c.utf8, plat::Cp1251ToUtf8(plat::Utf8ToCp1251(c.utf8)));
+    }
+  }
+}
+
 }  // namespace

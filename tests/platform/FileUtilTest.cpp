@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,8 +117,12 @@ TEST_F(FileUtilFiles, AReplacementFileReplacesTheTargetOnlyWhenCommitted) {
   ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
   std::string message = "stale";
   {
+    // With a named temporary, as file systems without unnamed ones have it,
+    // the pieces are seen beside the target.
+    plat::SetFileCallFault(plat::TFileCall::UnnamedTemporary, EOPNOTSUPP);
     plat::TReplacementFile file;
     ASSERT_TRUE(file.Open(path, message)) << message;
+    plat::SetFileCallFault(plat::TFileCall::UnnamedTemporary, 0);
     EXPECT_EQ("", message);
     file.Write("xello", 5, true);
     file.Write(std::string(" w\0rld", 7).data(), 7);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/ProgramInfo.h"
 #include "tests/engine/TableBytes.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/TIlvarTool.h"
@@ -310,13 +312,56 @@ TEST_F(IlvarTool, RefusesABadCommandLine) {
   }
 }
 
-TEST_F(IlvarTool, HelpIsInRussianAndEnglishAndNamesEveryType) {
-  const TRun run = RunTool({"--help"});
-  EXPECT_EQ(0, run.Status);
-  for (const char* text : {"Использование:", "Usage:", "ilvar import --fields", "--partial",
-                           "--backup", "fmtmemo", "smallstr:N", "Exit status:"}) {
-    EXPECT_NE(std::string::npos, run.Out.find(text)) << text;
+// The help follows the locale (LC_ALL, then LC_MESSAGES, then LANG):
+// Russian under a Russian one, English under any other, each naming every
+// field type.
+TEST_F(IlvarTool, HelpFollowsTheLocaleAndNamesEveryType) {
+  struct TCase {
+    const char* LcAll;
+    const char* LcMessages;
+    const char* Lang;
+    bool Russian;
+  };
+  const TCase cases[] = {
+      {nullptr, nullptr, "ru_RU.UTF-8", true},  {"ru_RU.UTF-8", nullptr, "C", true},
+      {"", "ru", "en_US.UTF-8", true},          {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "en_US.UTF-8", false}, {"de_DE.UTF-8", nullptr, "ru_RU.UTF-8", false},
+      {nullptr, nullptr, "rus", false},         {nullptr, nullptr, nullptr, false},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  };
+  for (const TCase& c : cases) {
+    set("LC_ALL", c.LcAll);
+    set("LC_MESSAGES", c.LcMessages);
+    set("LANG", c.Lang);
+    const std::string where = std::string("LANG=") + (c.Lang ? c.Lang : "(unset)");
+    const TRun run = RunTool({"--help"});
+    EXPECT_EQ(0, run.Status) << where;
+    EXPECT_EQ(c.Russian, run.Out.find("Использование:") != std::string::npos) << where;
+    EXPECT_EQ(!c.Russian, run.Out.find("Usage:") != std::string::npos) << where;
+    for (const char* text : {"ilvar import --fields", "--partial", "--backup", "--version",
+                             "fmtmemo", "smallstr:N"}) {
+      EXPECT_NE(std::string::npos, run.Out.find(text)) << where << ": " << text;
+    }
+    EXPECT_NE(std::string::npos, run.Out.find(c.Russian ? "Код выхода:" : "Exit status:"))
+        << where;
   }
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANG");
+}
+
+TEST_F(IlvarTool, VersionIsTheProjects) {
+  const TRun run = RunTool({"--version"});
+  EXPECT_EQ(0, run.Status);
+  EXPECT_EQ(0u, run.Out.find(std::string("ilvar (VORN) ") + plat::ProgramVersion() + "\n"))
+      << run.Out;
+  EXPECT_EQ("", run.Err);
 }
 
 TEST_F(IlvarTool, ProgressGoesToATerminalOnlyAndEndsItsLine) {

@@ -15,7 +15,9 @@ namespace {
 // streams, and keeps what it wrote.
 class VornCalcProgram : public testing::Test {
  protected:
-  int RunProgram(const std::string& arguments, const std::string& input) {
+  // `environment` goes in front of the command, as "LANG=C".
+  int RunProgram(const std::string& arguments, const std::string& input,
+                 const std::string& environment = "") {
     // CTest runs the tests side by side: each gets its own files.
     const std::string stem = testing::TempDir() + "vorn_calc_" + std::to_string(getpid()) + "_" +
                              testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -23,7 +25,7 @@ class VornCalcProgram : public testing::Test {
     const std::string out_path = stem + "_out.tsv";
     const std::string err_path = stem + "_err.txt";
     std::ofstream(in_path, std::ios::binary) << input;
-    const std::string command = std::string("'") + VORN_CALC_PROGRAM + "' " + arguments + " < '" +
+    const std::string command = environment + " '" + VORN_CALC_PROGRAM + "' " + arguments + " < '" +
                                 in_path + "' > '" + out_path + "' 2> '" + err_path + "'";
     const int status = std::system(command.c_str());
     out_ = ReadAll(out_path);
@@ -83,16 +85,42 @@ TEST_F(VornCalcProgram, ReadsAFileNamedOnTheCommandLine) {
   EXPECT_EQ("vorn-calc: unknown argument 'b.tsv'; see vorn-calc --help\n", err_);
 }
 
-TEST_F(VornCalcProgram, HelpIsInRussianAndEnglish) {
-  EXPECT_EQ(0, RunProgram("--help", ""));
-  EXPECT_NE(std::string::npos, out_.find("Использование: vorn-calc"));
-  EXPECT_NE(std::string::npos, out_.find("Usage: vorn-calc"));
-  for (const char* text :
-       {"toggle_given", "Diameter (the outer diameter)", "An empty density is 0",
-        "the weight (GivenWeight) wins", "numbers take the comma", "Diameter (наружный диаметр)",
-        "Пустая плотность - 0", "3 when every row was processed", "data/grades.tsv"}) {
-    EXPECT_NE(std::string::npos, out_.find(text)) << text;
+// The help follows the locale: Russian under a Russian one, English under
+// any other; it names the installed sources of the default densities.
+TEST_F(VornCalcProgram, HelpFollowsTheLocale) {
+  const std::string grades = VORN_GRADES_DOC;
+  for (const char* locale : {"LANG=ru_RU.UTF-8", "LC_ALL=ru_RU.UTF-8 LANG=C",
+                             "LC_MESSAGES=ru LANG=en_US.UTF-8"}) {
+    EXPECT_EQ(0, RunProgram("--help", "", std::string("env -u LC_ALL -u LC_MESSAGES ") + locale))
+        << locale;
+    for (const char* text : {"Использование: vorn-calc", "Diameter (наружный диаметр)",
+                             "Пустая плотность - 0", "--version"}) {
+      EXPECT_NE(std::string::npos, out_.find(text)) << locale << ": " << text;
+    }
+    EXPECT_NE(std::string::npos, out_.find(grades)) << locale;
+    EXPECT_EQ(std::string::npos, out_.find("Usage:")) << locale;
+    EXPECT_EQ("", err_);
   }
+  for (const char* locale : {"LANG=C", "LANG=en_US.UTF-8", "LC_ALL=de_DE.UTF-8 LANG=ru_RU.UTF-8",
+                             "LANG=rus", "LANG="}) {
+    EXPECT_EQ(0, RunProgram("-h", "", std::string("env -u LC_ALL -u LC_MESSAGES ") + locale))
+        << locale;
+    for (const char* text :
+         {"Usage: vorn-calc", "toggle_given", "Diameter (the outer diameter)",
+          "An empty density is 0", "the weight (GivenWeight) wins", "numbers take the comma",
+          "3 when every row was processed", "--version"}) {
+      EXPECT_NE(std::string::npos, out_.find(text)) << locale << ": " << text;
+    }
+    EXPECT_NE(std::string::npos, out_.find(grades)) << locale;
+    EXPECT_EQ(std::string::npos, out_.find("Использование")) << locale;
+    EXPECT_EQ("", err_);
+  }
+}
+
+TEST_F(VornCalcProgram, VersionIsTheProjectsOnStandardOutput) {
+  EXPECT_EQ(0, RunProgram("--version", "", "LANG=C"));
+  EXPECT_EQ(0u, out_.find(std::string("vorn-calc (VORN) ") + VORN_VERSION + "\n")) << out_;
+  EXPECT_NE(std::string::npos, out_.find("the VORN authors"));
   EXPECT_EQ("", err_);
 }
 

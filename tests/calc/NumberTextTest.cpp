@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/NumberText.h"
+#include "calc/NumberText.h"
 
 namespace {
 

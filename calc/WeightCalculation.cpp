@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/WeightCalculation.h"
+#include "calc/WeightCalculation.h"
 
 #include <cmath>
 #include <string>
 
-#include "app/NumberText.h"
+#include "calc/NumberText.h"
 #include "platform/Errors.h"
 
 namespace vorn {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/NumberText.h"
+#include "calc/NumberText.h"
 
 #include "platform/FloatText.h"
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/NumberText.h"
-#include "app/WeightCalculation.h"
+#include "calc/NumberText.h"
+#include "calc/WeightCalculation.h"
 #include "platform/Errors.h"
 
 namespace vorn {

@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: MIT
+// A failure on one of the threads of a large table's load or save (a worker
+// filling records, the loading thread that checks them, a thread making a
+// block of the file) must leave what the same failure leaves when the table
+// loads or saves on one thread: the same error, the old file byte for byte
+// and no temporary beside it, the table closed (a load) or open as it was
+// (a save), every large block handed back, and, under the address
+// sanitizer, no value left behind. A table that reports progress loads and
+// saves on one thread; one that does not, and is large enough, on several.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "platform/Fault.h"
+#include "platform/LargeBlock.h"
+#include "platform/Parallel.h"
+#include "tests/engine/TIlvarTableTestSupport.h"
+
+namespace ilvar::testing {
+namespace {
+
+using plat::TFault;
+using plat::TFaultInjection;
+using plat::TFaultThreads;
+using testsupport::ReadFileBytes;
+using testsupport::TScratchDir;
+using testsupport::WriteFileBytes;
+
+// Enough records for a load and a save spread over threads.
+constexpr int kRecords = 70000;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+std::string NameOf(int record) { return "grade " + std::to_string(record); }
+
+// Records of a number and a String (a value of its own on the heap), the
+// record `damaged` (from 1; 0 for none) with a number four bytes too long.
+std::string LargeTable(int damaged = 0) {
+  TTableBytes table;
+  table.Field("XXX.ID i").Field("XXX.NAME s");
+  for (int record = 1; record <= kRecords; ++record) {
+    TCell id = Fixed(static_cast<std::int32_t>(record));
+    if (record == damaged) id = Text("12345678");
+    table.Row({id, Heap(NameOf(record))});
+  }
+  return table.Bytes();
+}
+
+bool Parallel() { return plat::ParallelWorkers() > 1; }
+
+// What a table and its folder are left as: rendered as text, so that the
+// one-thread outcome and the spread one are compared whole.
+std::string StateOf(TOpenTable& table, const TScratchDir& dir, const std::string& file,
+                    const std::string& old_bytes, std::int64_t large_before) {
+  std::string state = "active " + std::to_string(table.Active());
+  if (table.Active()) {
+    state += ", records " + std::to_string(table.RecordCount());
+    table.First();
+    state += ", first " + table.FieldByName("NAME")->AsString();
+    table.Last();
+    state += ", last " + table.FieldByName("NAME")->AsString();
+    state += ", changes " + std::to_string(table.ChangeCount);
+  }
+  state += ReadFileBytes(file) == old_bytes ? ", old file" : ", file changed";
+  state += ", files " + std::to_string(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                                     std::filesystem::directory_iterator()));
+  // Blocks of a table still open stay in use; a closed one gives all back.
+  if (!table.Active()) {
+    state += ", large blocks kept " + std::to_string(plat::LargeBytesInUse() - large_before);
+  }
+  return state;
+}
+
+struct TOutcome {
+  std::string Error;
+  std::string State;
+  bool Fired = false;
+  std::int64_t Calls = 0;
+};
+
+// Opens the file with the `nth` call of `kind` on `threads` made to fail,
+// on one thread or spread.
+TOutcome Open(const TScratchDir& dir, const std::string& file, bool one_thread, TFault kind,
+              std::int64_t nth, TFaultThreads threads) {
+  const std::string old_bytes = ReadFileBytes(file);
+  const std::int64_t large_before = plat::LargeBytesInUse();
+  TOpenTable table;
+  table.SetTableName(file);
+  if (one_thread) table.OnCallback = [](TIlvarDataset&, int) {};
+  TOutcome outcome;
+  {
+    TFaultInjection fault(kind, nth, threads);
+    outcome.Error = ErrorOf([&] { table.Open(); });
+    outcome.Fired = fault.Fired();
+    outcome.Calls = fault.Calls();
+  }
+  outcome.State = StateOf(table, dir, file, old_bytes, large_before);
+  return outcome;
+}
+
+// Saves the open table over `file` with the fault made, on one thread or
+// spread; the table stays open for what follows.
+TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file,
+              bool one_thread, TFault kind, std::int64_t nth, TFaultThreads threads) {
+  const std::string old_bytes = ReadFileBytes(file);
+  // The store's progress report is what keeps a save on one thread.
+  table.Store->OnProgress = nullptr;
+  if (one_thread) table.Store->OnProgress = [](int) {};
+  TOutcome outcome;
+  {
+    TFaultInjection fault(kind, nth, threads);
+    outcome.Error = ErrorOf([&] { table.SaveToFile(file); });
+    outcome.Fired = fault.Fired();
+    outcome.Calls = fault.Calls();
+  }
+  outcome.State = StateOf(table, dir, file, old_bytes, 0);
+  table.Store->OnProgress = nullptr;
+  return outcome;
+}
+
+class TIlvarThreadFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Parallel()) GTEST_SKIP() << "one worker thread here: nothing runs beside the caller";
+  }
+  TScratchDir dir_;
+};
+
+// ---- The load
+
+TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThreadWould) {
+  const std::string file = dir_.File("ms.d");
+  // The first value a worker makes, one in the middle of the run, and one
+  // near its end (a worker fills about its share of the records); in a
+  // sound table, and in one whose check fails after the worker has: the
+  // first failure raised is the one reported.
+  const std::int64_t share = kRecords / plat::ParallelWorkers();
+  for (const int damaged : {0, kRecords - 500}) {
+    WriteFileBytes(file, LargeTable(damaged));
+    for (const std::int64_t nth : {std::int64_t{1}, share / 2, share - 100}) {
+      SCOPED_TRACE("allocation " + std::to_string(nth) + " on a worker, damaged record " +
+                   std::to_string(damaged));
+      const TOutcome spread = Open(dir_, file, false, TFault::Allocation, nth,
+                                   TFaultThreads::Others);
+      ASSERT_TRUE(spread.Fired);
+      const TOutcome alone = Open(dir_, file, true, TFault::Allocation, nth, TFaultThreads::Maker);
+      ASSERT_TRUE(alone.Fired);
+      EXPECT_EQ(spread.Error, "std::bad_alloc");
+      EXPECT_EQ(spread.Error, alone.Error);
+      EXPECT_EQ(spread.State, "active 0, old file, files 1, large blocks kept 0");
+      EXPECT_EQ(spread.State, alone.State);
+    }
+  }
+  // Nothing of the failures stays in the way of the next open.
+  WriteFileBytes(file, LargeTable());
+  const TOutcome sound = Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Any);
+  EXPECT_EQ(sound.Error, "no error");
+  EXPECT_EQ(sound.State, "active 1, records 70000, first grade 1, last grade 70000, changes 0, "
+                         "old file, files 1");
+}
+
+TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOneThreadWould) {
+  const std::string file = dir_.File("ms.d");
+  // The loading thread's calls before the check: its blocks, and then the
+  // text of the message for a first record that fails the check.
+  WriteFileBytes(file, LargeTable(1));
+  const TOutcome counted = Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Maker);
+  ASSERT_EQ(counted.Error,
+            "Table1: Error opening table: Field 'ID' has wrong length 8 in record 1");
+  const std::int64_t before_check = counted.Calls - 1;
+  ASSERT_GE(before_check, 1);
+
+  // Now the check fails far into the table, with the workers filling the
+  // records behind it, and the loading thread fails at each of its blocks
+  // and at the message of the check, which on one thread comes after every
+  // record before it has been filled.
+  WriteFileBytes(file, LargeTable(kRecords - 500));
+  const TOutcome alone_counted = Open(dir_, file, true, TFault::Allocation, kNever,
+                                      TFaultThreads::Any);
+  ASSERT_EQ(alone_counted.Error,
+            "Table1: Error opening table: Field 'ID' has wrong length 8 in record 69500");
+  for (std::int64_t nth = 1; nth <= before_check + 1; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " on the loading thread");
+    const TOutcome spread = Open(dir_, file, false, TFault::Allocation, nth, TFaultThreads::Maker);
+    ASSERT_TRUE(spread.Fired);
+    const std::int64_t alone_nth = nth <= before_check ? nth : alone_counted.Calls;
+    const TOutcome alone = Open(dir_, file, true, TFault::Allocation, alone_nth,
+                                TFaultThreads::Any);
+    ASSERT_TRUE(alone.Fired);
+    EXPECT_EQ(spread.Error, "std::bad_alloc");
+    EXPECT_EQ(spread.Error, alone.Error);
+    EXPECT_EQ(spread.State, "active 0, old file, files 1, large blocks kept 0");
+    EXPECT_EQ(spread.State, alone.State);
+  }
+}
+
+// ---- The save
+
+class TIlvarThreadFailureSave : public TIlvarThreadFailure {
+ protected:
+  void SetUp() override {
+    TIlvarThreadFailure::SetUp();
+    if (IsSkipped()) return;
+    file_ = dir_.File("ms.d");
+    WriteFileBytes(file_, LargeTable());
+    old_bytes_ = ReadFileBytes(file_);
+    table_.SetTableName(file_);
+    table_.Open();
+    // A change, so that the save has something to lose.
+    table_.First();
+    table_.Edit();
+    table_.FieldByName("NAME")->SetAsString("changed");
+    table_.Post();
+  }
+
+  // The table saves whole after the failures, as a save without them would.
+  void ExpectASoundSaveAfterwards() {
+    table_.SaveToFile(file_);
+    TOpenTable copy("Copy");
+    copy.SetTableName(file_);
+    copy.Open();
+    EXPECT_EQ(copy.RecordCount(), kRecords);
+    EXPECT_EQ(copy.FieldByName("NAME")->AsString(), "changed");
+    copy.Last();
+    EXPECT_EQ(copy.FieldByName("NAME")->AsString(), NameOf(kRecords));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+
+  std::string file_;
+  std::string old_bytes_;
+  TOpenTable table_;
+};
+
+TEST_F(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThreadWould) {
+  // The blocks grow as they are made: every allocation off the saving
+  // thread is one of theirs.
+  const TOutcome counted = Save(table_, dir_, file_, false, TFault::Allocation, kNever,
+                                TFaultThreads::Others);
+  ASSERT_EQ(counted.Error, "no error");
+  ASSERT_GT(counted.Calls, 2);
+  WriteFileBytes(file_, old_bytes_);
+  // On one thread the image's own memory is what fails.
+  const TOutcome alone = Save(table_, dir_, file_, true, TFault::Allocation, 1, TFaultThreads::Any);
+  ASSERT_TRUE(alone.Fired);
+  EXPECT_EQ(alone.Error, "std::bad_alloc");
+  EXPECT_EQ(alone.State, "active 1, records 70000, first changed, last grade 70000, changes 1, "
+                         "old file, files 1");
+  for (const std::int64_t nth : {std::int64_t{1}, counted.Calls / 2, counted.Calls}) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " off the saving thread");
+    const TOutcome spread = Save(table_, dir_, file_, false, TFault::Allocation, nth,
+                                 TFaultThreads::Others);
+    ASSERT_TRUE(spread.Fired);
+    EXPECT_EQ(spread.Error, alone.Error);
+    EXPECT_EQ(spread.State, alone.State);
+  }
+  ExpectASoundSaveAfterwards();
+}
+
+TEST_F(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
+  const TOutcome spread_count = Save(table_, dir_, file_, false, TFault::Write, kNever,
+                                     TFaultThreads::Any);
+  ASSERT_EQ(spread_count.Error, "no error");
+  const TOutcome alone_count = Save(table_, dir_, file_, true, TFault::Write, kNever,
+                                    TFaultThreads::Any);
+  ASSERT_EQ(alone_count.Error, "no error");
+  WriteFileBytes(file_, old_bytes_);
+  const std::string message =
+      "Table1: Cannot write file \"" + file_ + "\". No space left on device";
+  const std::string state =
+      "active 1, records 70000, first changed, last grade 70000, changes 1, old file, files 1";
+  // The first write, one amid the records, and the last (the header's
+  // counts, written over the start once the records are down).
+  for (const bool one_thread : {true, false}) {
+    const std::int64_t writes = one_thread ? alone_count.Calls : spread_count.Calls;
+    for (const std::int64_t nth : {std::int64_t{1}, writes / 2 + 1, writes}) {
+      SCOPED_TRACE((one_thread ? "one thread, write " : "spread, write ") + std::to_string(nth));
+      const TOutcome failed = Save(table_, dir_, file_, one_thread, TFault::Write, nth,
+                                   TFaultThreads::Any);
+      ASSERT_TRUE(failed.Fired);
+      EXPECT_EQ(failed.Error, message);
+      EXPECT_EQ(failed.State, state);
+    }
+  }
+  ExpectASoundSaveAfterwards();
+}
+
+}  // namespace
+}  // namespace ilvar::testing

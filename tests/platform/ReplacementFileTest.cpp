@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: MIT
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/FileUtil.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+// The names in the directory.
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+// A process number that no process has now: a child that has ended.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Runs `body` in a child process and returns its wait status.
+template <class F>
+int InChild(F body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// Each case runs with the unnamed temporary and with the named one that file
+// systems without it get.
+class ReplacementFile : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!Unnamed()) plat::SetFileCallFault(plat::TFileCall::UnnamedTemporary, EOPNOTSUPP);
+  }
+  void TearDown() override {
+    plat::SetFileCallFault(plat::TFileCall::UnnamedTemporary, 0);
+    plat::SetFileCallFault(plat::TFileCall::Rename, 0);
+    plat::SetFileCallFault(plat::TFileCall::DirectorySync, 0);
+  }
+  static bool Unnamed() { return GetParam(); }
+  std::string Path(const std::string& name) const { return scratch_.File(name); }
+  std::set<std::string> Entries() const { return Names(scratch_.Path()); }
+
+  testsupport::TScratchDir scratch_;
+};
+
+TEST_P(ReplacementFile, ATemporaryHasANameOnlyWhereTheFileSystemHasNoUnnamedOne) {
+  const std::string path = Path("ms.d");
+  WriteFileBytes(path, "old");
+  std::string message;
+  {
+    plat::TReplacementFile file;
+    ASSERT_TRUE(file.Open(path, message)) << message;
+    file.Write("new", 3);
+    EXPECT_EQ(Entries().size(), Unnamed() ? 1u : 2u);
+    ASSERT_TRUE(file.Commit(message)) << message;
+    EXPECT_EQ(file.Identity(), plat::FileIdentityOf(path));
+  }
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d"}));
+}
+
+TEST_P(ReplacementFile, AKilledSaveLeavesNothingTheNextSaveDoesNotRemove) {
+  const std::string path = Path("ms.d");
+  WriteFileBytes(path, "old");
+  const int status = InChild([&] {
+    plat::TReplacementFile file;
+    std::string message;
+    if (!file.Open(path, message)) ::_exit(1);
+    file.Write("half", 4);
+    ::raise(SIGKILL);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(Entries().size(), Unnamed() ? 1u : 2u);
+
+  // A temporary of a process still running stays, and so do files whose
+  // names only look like temporaries.
+  const std::string live = "." + std::string("other.d.tmp") + std::to_string(::getppid()) + "-1";
+  WriteFileBytes(Path(live), "live");
+  const std::string not_temporary = ".ms.d.tmp12x-1";
+  WriteFileBytes(Path(not_temporary), "kept");
+  const std::string ended = ".grades.d.tmp" + std::to_string(EndedProcess()) + "-7";
+  WriteFileBytes(Path(ended), "litter");
+
+  std::string message;
+  ASSERT_TRUE(plat::WriteFileAtomically(Path("other.d"), "x", 1, message)) << message;
+  EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d", "other.d", live, not_temporary}));
+}
+
+TEST_P(ReplacementFile, ALockedTemporaryIsNotLitterWhateverItsName) {
+  // A process in another namespace may carry a number that is free here: its
+  // lock keeps its temporary.
+  const std::string name = ".ms.d.tmp" + std::to_string(EndedProcess()) + "-1";
+  WriteFileBytes(Path(name), "in use");
+  const int fd = ::open(Path(name).c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  // A lock of another open file: the clean-up's own open does not share it.
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const int status = InChild([&] {
+    std::string message;
+    if (!plat::WriteFileAtomically(Path("ms.d"), "x", 1, message)) ::_exit(1);
+  });
+  ::close(fd);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d", name}));
+}
+
+TEST_P(ReplacementFile, TheToolsSignalsRemoveTheTemporary) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string path = Path("ms.d");
+    WriteFileBytes(path, "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      plat::RemoveTemporariesOnSignals();
+      plat::TReplacementFile file;
+      std::string message;
+      if (!file.Open(path, message)) ::_exit(1);
+      file.Write("half", 4);
+      (void)::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::kill(child, signal_number);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d"})) << signal_number;
+    EXPECT_EQ(ReadFileBytes(path), "old");
+  }
+}
+
+TEST_P(ReplacementFile, AFileChangedSinceItWasReadIsNotReplaced) {
+  const std::string path = Path("ms.d");
+  WriteFileBytes(path, "read");
+  const plat::TFileIdentity read = plat::FileIdentityOf(path);
+  ASSERT_TRUE(read.Exists());
+  std::string message;
+  plat::TReplacementFile file;
+
+  // Unchanged: replaced, and the new identity is the file's.
+  ASSERT_TRUE(file.Open(path, message)) << message;
+  file.ExpectIdentity(read);
+  file.Write("mine", 4);
+  ASSERT_TRUE(file.Commit(message)) << message;
+  EXPECT_FALSE(file.ChangedOnDisk());
+  const plat::TFileIdentity saved = file.Identity();
+  EXPECT_EQ(saved, plat::FileIdentityOf(path));
+  EXPECT_FALSE(saved == read);
+
+  // Replaced by another save, written to in place, or removed: each is a
+  // change.
+  const std::vector<std::function<void()>> others = {
+      [&] { ASSERT_TRUE(plat::WriteFileAtomically(path, "theirs", 6, message)); },
+      [&] { WriteFileBytes(path, "in place"); },
+      [&] { fs::remove(path); },
+  };
+  for (const auto& change : others) {
+    const plat::TFileIdentity before = plat::FileIdentityOf(path);
+    ASSERT_TRUE(file.Open(path, message)) << message;
+    file.ExpectIdentity(before);
+    file.Write("mine", 4);
+    change();
+    const std::string now = fs::exists(path) ? ReadFileBytes(path) : "(none)";
+    EXPECT_FALSE(file.Commit(message));
+    EXPECT_TRUE(file.ChangedOnDisk());
+    EXPECT_EQ(message, "File \"" + path + "\" has changed on disk since it was read");
+    EXPECT_EQ(fs::exists(path) ? ReadFileBytes(path) : "(none)", now);
+    EXPECT_LE(Entries().size(), 1u);
+    WriteFileBytes(path, "again");
+  }
+
+  // A file expected to be missing must still be missing.
+  fs::remove(path);
+  ASSERT_TRUE(file.Open(path, message)) << message;
+  file.ExpectIdentity(plat::FileIdentityOf(path));
+  file.Write("first", 5);
+  ASSERT_TRUE(file.Commit(message)) << message;
+  EXPECT_EQ(ReadFileBytes(path), "first");
+}
+
+TEST_P(ReplacementFile, FailuresSayWhichStepFailed) {
+  const std::string path = Path("ms.d");
+  WriteFileBytes(path, "old");
+  std::string message;
+  plat::TReplacementFile file;
+
+  plat::SetFileCallFault(plat::TFileCall::Rename, EXDEV);
+  ASSERT_TRUE(file.Open(path, message)) << message;
+  file.Write("new", 3);
+  EXPECT_FALSE(file.Commit(message));
+  EXPECT_EQ(message, "Cannot rename the new file over \"" + path + "\". Invalid cross-device link");
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d"}));
+  plat::SetFileCallFault(plat::TFileCall::Rename, 0);
+
+  // The file is replaced, but it is not known to stay so: an error.
+  plat::SetFileCallFault(plat::TFileCall::DirectorySync, EIO);
+  ASSERT_TRUE(file.Open(path, message)) << message;
+  file.Write("new", 3);
+  EXPECT_FALSE(file.Commit(message));
+  EXPECT_EQ(message, "Cannot sync the directory of \"" + path + "\". Input/output error");
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(file.Identity(), plat::FileIdentityOf(path));
+
+  // A file system that cannot sync a directory says so; that is no error.
+  plat::SetFileCallFault(plat::TFileCall::DirectorySync, EINVAL);
+  ASSERT_TRUE(file.Open(path, message)) << message;
+  file.Write("newer", 5);
+  EXPECT_TRUE(file.Commit(message)) << message;
+  EXPECT_EQ(ReadFileBytes(path), "newer");
+}
+
+TEST_P(ReplacementFile, ASaveKeepsLinksModeAndOwner) {
+  std::string message;
+  fs::create_directory(Path("data"));
+  // A link to a file elsewhere stays a link; the file gets the contents and
+  // keeps its mode.
+  WriteFileBytes(Path("data/real.d"), "old");
+  ASSERT_EQ(::chmod(Path("data/real.d").c_str(), 0600), 0);
+  fs::create_symlink("data/real.d", Path("ms.d"));
+  ASSERT_TRUE(plat::WriteFileAtomically(Path("ms.d"), "new", 3, message)) << message;
+  EXPECT_TRUE(fs::is_symlink(Path("ms.d")));
+  EXPECT_EQ(ReadFileBytes(Path("data/real.d")), "new");
+  EXPECT_EQ(fs::status(Path("data/real.d")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Names(Path("data")), (std::set<std::string>{"real.d"}));
+
+  // A dangling link, through a second link, creates its target.
+  fs::create_symlink("data/later.d", Path("link1"));
+  fs::create_symlink("link1", Path("link2"));
+  ASSERT_TRUE(plat::WriteFileAtomically(Path("link2"), "made", 4, message)) << message;
+  EXPECT_TRUE(fs::is_symlink(Path("link2")));
+  EXPECT_TRUE(fs::is_symlink(Path("link1")));
+  EXPECT_EQ(ReadFileBytes(Path("data/later.d")), "made");
+
+  // A loop of links is refused.
+  fs::create_symlink("loop2", Path("loop1"));
+  fs::create_symlink("loop1", Path("loop2"));
+  EXPECT_FALSE(plat::WriteFileAtomically(Path("loop1"), "x", 1, message));
+  EXPECT_EQ(message, "Cannot create file \"" + Path("loop1") + "\". Too many levels of symbolic links");
+
+  // Another hard link keeps the old contents: the name saved to is replaced.
+  WriteFileBytes(Path("a.d"), "old");
+  fs::create_hard_link(Path("a.d"), Path("b.d"));
+  ASSERT_TRUE(plat::WriteFileAtomically(Path("a.d"), "new", 3, message)) << message;
+  EXPECT_EQ(ReadFileBytes(Path("a.d")), "new");
+  EXPECT_EQ(ReadFileBytes(Path("b.d")), "old");
+
+  if (::geteuid() != 0) return;
+  // Root saving a user's file leaves it the user's.
+  WriteFileBytes(Path("user.d"), "old");
+  ASSERT_EQ(::chown(Path("user.d").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(Path("user.d").c_str(), 0600), 0);
+  ASSERT_TRUE(plat::WriteFileAtomically(Path("user.d"), "new", 3, message)) << message;
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("user.d").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_P(ReplacementFile, AFileTheUserMayNotWriteIsRefused) {
+  const std::string path = Path("ms.d");
+  WriteFileBytes(path, "protected");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  // Root may write any file, as it may with any tool: the check runs as a
+  // user without that right.
+  ASSERT_EQ(::chmod(scratch_.Path().c_str(), 0777), 0);
+  const int status = InChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string message;
+    plat::TReplacementFile file;
+    if (file.Open(path, message)) ::_exit(3);
+    ::_exit(message == "Cannot create file \"" + path + "\". Permission denied" ? 0 : 4);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(path), "protected");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, ReplacementFile, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? std::string("Unnamed") : std::string("Named");
+                         });
+
+}  // namespace
