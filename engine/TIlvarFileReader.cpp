@@ -163,7 +163,7 @@ bool TIlvarCursor::LoadRecords(TIlvarBufferReader& reader, std::int32_t record_c
   if (OnProgress) {
     job.Progress = [&](std::int64_t filled) { ReportProgress(filled, record_count, last_percent); };
   }
-  job.Release = getenv("NO_RELEASE") ? TIlvarReleaseBytes() : release;
+  job.Release = release;
   job.FreeValues = [this](std::uint8_t* data) { FreeRecordValues(data); };
   const std::size_t loaded = RunLoadPipeline(reader, job);
   records_.SetLoadedCount(loaded);

@@ -24,7 +24,7 @@ struct TIlvarParallel {
   int Workers = 1;
   std::size_t PartRecords = std::size_t{1} << 14;
   std::size_t ParallelRecords = std::size_t{1} << 16;
-  std::size_t RecordsPerWorker = std::size_t{1} << 16;
+  std::size_t RecordsPerWorker = std::size_t{1} << 14;
   std::size_t WriteBytes = std::size_t{1} << 20;
   bool QuickPass = true;
 
