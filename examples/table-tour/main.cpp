@@ -3,16 +3,16 @@
 // key, searched, edited, saved to a file and opened again from it.
 //
 //   table-tour <directory>     writes <directory>/stock.d
-#include <cstdio>
-#include <exception>
-#include <string>
-
 #include <dataset/TField.h>
 #include <dataset/Utf8Text.h>
 #include <engine/TIlvarTable.h>
 #include <platform/CodePage.h>
 #include <platform/DateTime.h>
 #include <platform/Errors.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
 
 namespace {
 

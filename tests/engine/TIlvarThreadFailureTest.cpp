@@ -144,7 +144,9 @@ TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file
   const std::int64_t heap_before = HeapInUse();
   {
     TFaultInjection fault(kind, nth, threads);
-    outcome.Error = ErrorOf([&] { table.SaveToFile(file); });
+    // The runs put the old bytes back between them, which is a change on
+    // disk to the table: each save overwrites it on purpose.
+    outcome.Error = ErrorOf([&] { table.SaveToFile(file, true); });
     outcome.Fired = fault.Fired();
     outcome.Calls = fault.Calls();
   }
@@ -274,7 +276,7 @@ class TIlvarThreadFailureSave : public TIlvarThreadFailure,
 
   // The table saves whole after the failures, as a save without them would.
   void ExpectASoundSaveAfterwards() {
-    table_.SaveToFile(file_);
+    table_.SaveToFile(file_, true);
     TOpenTable copy("Copy");
     copy.SetTableName(file_);
     copy.Open();
