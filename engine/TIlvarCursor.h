@@ -11,6 +11,7 @@
 
 #include "engine/IlvarTypes.h"
 #include "engine/TIlvarField.h"
+#include "engine/TIlvarParallel.h"
 #include "platform/FileUtil.h"
 
 namespace plat {
@@ -106,6 +107,10 @@ class TIlvarRecordList {
   std::vector<TIlvarRecordHandle*> order_;
 };
 
+// Told of a table buffer's bytes (offset from its start, count) that a load
+// has filled and will not read again.
+using TIlvarReleaseBytes = std::function<void(std::size_t offset, std::size_t count)>;
+
 // Progress of a load or a save, in percent (0..100).
 using TIlvarProgressEvent = std::function<void(int percent)>;
 
@@ -182,15 +187,6 @@ class TIlvarCursor {
   // the (emptied) store. On failure the store is left empty; with
   // PartialOpen a damaged buffer may load partly and succeed with a message.
   bool LoadFromStream(plat::TStream& stream, std::string& message);
-  // For a table buffer whose header declares more records than its bytes
-  // can hold even at the smallest record (FieldCount bytes): true with the
-  // message a strict load gives, found without making a record, the store
-  // left empty. `release(offset)` is told as the check no longer needs the
-  // bytes before `offset`, so that a caller mapping a file can let them go.
-  // False when the count is one the bytes could hold, or the header and
-  // description do not read: the load then decides.
-  bool UnloadableMessage(const std::uint8_t* data, std::size_t size,
-                         const std::function<void(std::size_t)>& release, std::string& message);
   // Writes the whole table buffer at the stream's position, leaves the
   // position after it and returns its TotalLength. -1 with a message when a
   // value or the field description is too long for the file (nothing is
@@ -243,20 +239,9 @@ class TIlvarCursor {
 
   TIlvarProgressEvent OnProgress;
 
-  // How a load spreads its records over threads: with at least MinRecords
-  // records and no progress to report, Workers threads fill ChunkRecords
-  // records at a time while the loading thread checks the records ahead of
-  // them. What loads is the same either way.
-  // QuickPass: records sure to pass are recognised by a quick look at their
-  // lengths; off, the full check reads every record (the plain way, which
-  // the quick one must agree with).
-  struct TLoadPlan {
-    int Workers = 1;
-    std::int32_t ChunkRecords = 16384;
-    std::int64_t MinRecords = 65536;
-    bool QuickPass = true;
-  };
-  TLoadPlan LoadPlan;
+  // How this store spreads a load, its visible list and a save over the
+  // pool's threads; Workers starts as the processors the process may use.
+  TIlvarParallel Parallel;
 
   // Moves (to a value no other store has had) whenever the records change:
   // a value, a state, the order, or the whole table. Views built over the
@@ -282,16 +267,16 @@ class TIlvarCursor {
                   std::string& message) const;
   // Scans and fills up to `record_count` records; false with a message at the
   // first fault, after the records before it were loaded.
-  bool LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message);
-  bool LoadBuffer(TIlvarBufferReader& reader, std::string& message);
-  // Moves past the notes block at the reader's position, if there is one,
-  // keeping its text; false with the message for a damaged one.
-  bool ReadNotes(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message);
+  // `release`, when set, is told of the buffer's bytes the load is done with.
+  bool LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message,
+                   const TIlvarReleaseBytes& release);
+  bool LoadBuffer(TIlvarBufferReader& reader, std::string& message,
+                  const TIlvarReleaseBytes& release);
   // The message of a strict load of `record_count` records from the
-  // reader's position, found by checking them without making any; told
-  // through `release` (when given) of the bytes it has passed.
+  // reader's position, found by checking them without making any, the
+  // bytes passed told to `release`.
   std::string CheckWithoutLoading(TIlvarBufferReader& reader, std::int32_t record_count,
-                                  const std::function<void(std::size_t)>* release) const;
+                                  const TIlvarReleaseBytes& release) const;
   // Builds the description and checks that the file can carry it and every
   // value; AppendImage writes the description it built.
   bool CheckWritable(std::string& message);

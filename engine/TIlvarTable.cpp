@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/TIlvarTable.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -284,49 +282,17 @@ void TIlvarTable::OpenFile() {
   const plat::TFileIdentity identity = plat::FileIdentityOf(file_name);
   std::unique_ptr<plat::TFileImage> image;
   try {
-    if (!PartialOpen()) RefuseImpossibleCount(file_name);
     image = std::make_unique<plat::TFileImage>(file_name);
     LoadFromStream(*image, false);
   } catch (const plat::EStreamError& error) {
+    // A file that cannot be read, or one cut short by another program
+    // while it was read.
     DatabaseError(error.Message());
   } catch (const std::bad_alloc&) {
     // Named, so that the user knows which file could not be held.
     DatabaseError(plat::Format(kMsgOutOfMemoryOpening, file_name.c_str()));
   }
   Store->SetLoadedFile(file_name, identity);
-}
-
-void TIlvarTable::RefuseImpossibleCount(const std::string& file_name) {
-  // The file is mapped, not read: the check walks it once, and lets go of
-  // each part it has passed, so that even a file of gigabytes costs little
-  // memory.
-  plat::TFileStream file(file_name, plat::fmOpenRead);
-  const std::int64_t size = file.Size();
-  if (size <= file::kHeaderSize) return;
-  void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE,
-                        file.Handle(), 0);
-  if (mapped == MAP_FAILED) return;
-  auto* data = static_cast<std::uint8_t*>(mapped);
-  (void)::madvise(mapped, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::size_t released = 0;
-  const auto release = [&](std::size_t offset) {
-    const std::size_t until = offset / page * page;
-    if (until <= released) return;
-    (void)::madvise(data + released, until - released, MADV_DONTNEED);
-    released = until;
-  };
-  TIlvarCursor check;
-  std::string message;
-  bool unloadable = false;
-  try {
-    unloadable = check.UnloadableMessage(data, static_cast<std::size_t>(size), release, message);
-  } catch (...) {
-    ::munmap(mapped, static_cast<std::size_t>(size));
-    throw;
-  }
-  ::munmap(mapped, static_cast<std::size_t>(size));
-  if (unloadable) DatabaseError(kMsgErrorOpeningTable + message);
 }
 
 void TIlvarTable::InternalClose() {

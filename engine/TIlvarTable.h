@@ -88,9 +88,6 @@ class TIlvarTable : public TIlvarDataset {
 
   void OpenClear();
   void OpenFile();
-  // Raises the load's own error for a file whose header declares more
-  // records than the bytes after it can hold, from the header alone.
-  void RefuseImpossibleCount(const std::string& file_name);
   // A refresh must find the layout it was opened with; the file's header
   // and field description are read to see.
   void CheckReloadLayout();
