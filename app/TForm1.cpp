@@ -452,7 +452,8 @@ void TForm1::showEvent(QShowEvent* event) {
 // ---- Settings
 
 void TForm1::FormCreate() {
-  const plat::TIniFile ini(SettingsFileName());
+  // Read once: every setting comes from the one reading.
+  const plat::TMemIniFile ini(SettingsFileName());
   SpeedButton3->setText(
       dbw::ToQt(KnownUnit(ini.ReadString(kSectionUses, kKeyGivenUnit, std::string(kTonnes)))));
   SpeedButton4->setText(
@@ -467,11 +468,14 @@ void TForm1::FormClose() {
   const std::string file_name = SettingsFileName();
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(file_name).parent_path(), ignored);
-  plat::TIniFile ini(file_name);
+  // Read afresh, so that what another run wrote to other keys is kept, and
+  // written once with all three: the file has all of them or none.
+  plat::TMemIniFile ini(file_name);
   std::string message;
   if (!ini.WriteString(kSectionUses, kKeyGivenUnit, Cp1251(SpeedButton3->text()), message) ||
       !ini.WriteString(kSectionUses, kKeyTotalUnit, Cp1251(SpeedButton4->text()), message) ||
-      !ini.WriteInteger(kSectionColor, kKeyColor, panel4_color_, message)) {
+      !ini.WriteInteger(kSectionColor, kKeyColor, panel4_color_, message) ||
+      !ini.UpdateFile(message)) {
     plat::Messages().ShowError(message);
   }
 }

@@ -10,12 +10,27 @@
 #include "dbwidgets/Guard.h"
 #include "dbwidgets/TDBGrid.h"
 #include "dbwidgets/TDBNavigator.h"
+#include "engine/TIlvarTable.h"
+#include "platform/CodePage.h"
+#include "platform/Errors.h"
+#include "platform/Messages.h"
 
 namespace vorn {
 
 namespace {
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// Asked when "ms.d" changed on disk since the editor's table read it and
+// this window has changes of its own.
+constexpr const char* kFileChangedQuestionUtf8 =
+    "Файл ms.d изменён другим окном или программой после того, как это окно "
+    "его прочитало.\n\n"
+    "«Перезаписать» сохранит данные этого окна, и изменения, сделанные в файле "
+    "другими, будут потеряны.\n"
+    "«Загрузить файл» покажет файл в его нынешнем виде; несохранённые изменения "
+    "этого окна будут потеряны.\n"
+    "«Вернуться к правке» ничего не сохранит и оставит окно открытым.";
 
 // Both columns side by side in the grid's width, beside its vertical scroll
 // bar: a grade name of twenty characters is seldom wider than this, and a
@@ -95,7 +110,52 @@ void TForm2::FormShow() {
 }
 
 void TForm2::FormClose() {
-  form1_.Table1().SaveToFile("ms.d");
+  ilvar::TIlvarTable& table = form1_.Table1();
+  try {
+    table.SaveToFile("ms.d");
+  } catch (const ilvar::EIlvarFileChanged&) {
+    // Another window or program saved "ms.d" since this one read it.
+    if (!SaveOverChangedFile()) throw plat::EAbort();
+  }
+  // The file now holds this window's changes: they are no longer unsaved.
+  if (table.State() == ds::dsBrowse) table.CommitChanges();
+  form1_.LoadGrades();
+}
+
+bool TForm2::SaveOverChangedFile() {
+  ilvar::TIlvarTable& table = form1_.Table1();
+  // Nothing of this window's is unsaved: the file as it now is is read, and
+  // the editor closes on it.
+  if (!table.NeedToSave() && table.State() == ds::dsBrowse) {
+    ReloadTable();
+    return true;
+  }
+  enum { kOverwrite, kLoad, kBack };
+  const int choice = plat::Messages().ShowChoice(
+      plat::TMsgDlgType::Confirmation, plat::Utf8ToCp1251(kFileChangedQuestionUtf8),
+      {plat::Utf8ToCp1251("Перезаписать"), plat::Utf8ToCp1251("Загрузить файл"),
+       plat::Utf8ToCp1251("Вернуться к правке")},
+      kBack, kBack);
+  switch (choice) {
+    case kOverwrite:
+      table.SaveToFile("ms.d", true);
+      return true;
+    case kLoad:
+      ReloadTable();
+      // The editor stays open on the grades of the file, so that the user
+      // can make the lost changes again.
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TForm2::ReloadTable() {
+  ilvar::TIlvarTable& table = form1_.Table1();
+  if (ds::IsEditMode(table.State())) table.Cancel();
+  table.RevertChanges();
+  table.Close();
+  table.Open();
   form1_.LoadGrades();
 }
 

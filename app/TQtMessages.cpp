@@ -91,4 +91,28 @@ void TQtMessages::ShowError(const std::string& text) {
   box.exec();
 }
 
+int TQtMessages::ShowChoice(plat::TMsgDlgType type, const std::string& text,
+                            const std::vector<std::string>& choices, int default_choice,
+                            int cancel_choice) {
+  QMessageBox box(DialogParent());
+  box.setWindowTitle(QString::fromUtf8(kAppTitleUtf8));
+  box.setIcon(type == plat::TMsgDlgType::Confirmation ? QMessageBox::Question
+              : type == plat::TMsgDlgType::Error      ? QMessageBox::Critical
+              : type == plat::TMsgDlgType::Warning    ? QMessageBox::Warning
+                                                      : QMessageBox::Information);
+  box.setText(dbw::ToQt(text));
+  std::vector<QAbstractButton*> buttons;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    // One role for all keeps the buttons in the order given.
+    QPushButton* button = box.addButton(dbw::ToQt(choices[i]), QMessageBox::ActionRole);
+    buttons.push_back(button);
+    if (static_cast<int>(i) == default_choice) box.setDefaultButton(button);
+    if (static_cast<int>(i) == cancel_choice) box.setEscapeButton(button);
+  }
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  return cancel_choice;
+}
+
 }  // namespace vorn

@@ -26,6 +26,10 @@ class TQtMessages : public plat::TMessageSeam {
                                plat::TMsgDlgButtons buttons,
                                plat::TMsgDlgBtn default_button) override;
   void ShowError(const std::string& text) override;
+  // Titled with the application title, the buttons in the order given.
+  int ShowChoice(plat::TMsgDlgType type, const std::string& text,
+                 const std::vector<std::string>& choices, int default_choice,
+                 int cancel_choice) override;
 };
 
 }  // namespace vorn

@@ -11,6 +11,8 @@
 
 #include "engine/IlvarTypes.h"
 #include "engine/TIlvarField.h"
+#include "engine/TIlvarParallel.h"
+#include "platform/FileUtil.h"
 
 namespace plat {
 class TStream;
@@ -105,6 +107,10 @@ class TIlvarRecordList {
   std::vector<TIlvarRecordHandle*> order_;
 };
 
+// Told of a table buffer's bytes (offset from its start, count) that a load
+// has filled and will not read again.
+using TIlvarReleaseBytes = std::function<void(std::size_t offset, std::size_t count)>;
+
 // Progress of a load or a save, in percent (0..100).
 using TIlvarProgressEvent = std::function<void(int percent)>;
 
@@ -198,8 +204,21 @@ class TIlvarCursor {
   void SortRecords(const std::string& key_field_names, bool case_insensitive);
   // Backup copy, optional sort, then the buffer written so that the old file
   // is replaced whole or not at all. False with a message on failure.
+  //
+  // A save onto the file the store was loaded from (LoadedFile) replaces it
+  // only while it is the file that was loaded: one changed since gives
+  // "File \"%s\" has changed on disk since it was read", SaveFoundFileChanged()
+  // true, and nothing written; with `overwrite_changed` it is replaced all
+  // the same. After a save there, the saved file is the one loaded.
   bool SaveToFile(const std::string& file_name, TIlvarSaveOptions options, bool case_insensitive,
-                  const std::string& key_field_names, std::string& message);
+                  const std::string& key_field_names, std::string& message,
+                  bool overwrite_changed = false);
+  bool SaveFoundFileChanged() const { return save_found_file_changed_; }
+  // The file the records were loaded from, as an absolute path, with its
+  // identity then; empty for records from elsewhere.
+  const std::string& LoadedFile() const { return loaded_file_; }
+  const plat::TFileIdentity& LoadedIdentity() const { return loaded_identity_; }
+  void SetLoadedFile(const std::string& path, const plat::TFileIdentity& identity);
 
   const std::string& DescriptionText() const { return description_text_; }
   std::int32_t DescriptionLength() const {
@@ -220,20 +239,9 @@ class TIlvarCursor {
 
   TIlvarProgressEvent OnProgress;
 
-  // How a load spreads its records over threads: with at least MinRecords
-  // records and no progress to report, Workers threads fill ChunkRecords
-  // records at a time while the loading thread checks the records ahead of
-  // them. What loads is the same either way.
-  // QuickPass: records sure to pass are recognised by a quick look at their
-  // lengths; off, the full check reads every record (the plain way, which
-  // the quick one must agree with).
-  struct TLoadPlan {
-    int Workers = 1;
-    std::int32_t ChunkRecords = 16384;
-    std::int64_t MinRecords = 65536;
-    bool QuickPass = true;
-  };
-  TLoadPlan LoadPlan;
+  // How this store spreads a load, its visible list and a save over the
+  // pool's threads; Workers starts as the processors the process may use.
+  TIlvarParallel Parallel;
 
   // Moves (to a value no other store has had) whenever the records change:
   // a value, a state, the order, or the whole table. Views built over the
@@ -259,8 +267,11 @@ class TIlvarCursor {
                   std::string& message) const;
   // Scans and fills up to `record_count` records; false with a message at the
   // first fault, after the records before it were loaded.
-  bool LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message);
-  bool LoadBuffer(TIlvarBufferReader& reader, std::string& message);
+  // `release`, when set, is told of the buffer's bytes the load is done with.
+  bool LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message,
+                   const TIlvarReleaseBytes& release);
+  bool LoadBuffer(TIlvarBufferReader& reader, std::string& message,
+                  const TIlvarReleaseBytes& release);
   // Builds the description and checks that the file can carry it and every
   // value; AppendImage writes the description it built.
   bool CheckWritable(std::string& message);
@@ -297,6 +308,9 @@ class TIlvarCursor {
   std::int32_t record_size_ = 0;
   bool partial_open_ = false;
   std::string file_notes_;
+  std::string loaded_file_;
+  plat::TFileIdentity loaded_identity_;
+  bool save_found_file_changed_ = false;
   std::uint64_t change_stamp_ = 0;
   std::uint64_t data_version_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "engine/TIlvarMasterLink.h"
 #include "engine/TIlvarRangeIndex.h"
 #include "engine/TIlvarSortKeys.h"
+#include "platform/Errors.h"
 #include "platform/LargeBlock.h"
 #include "platform/SmallSet.h"
 
@@ -26,6 +27,14 @@ class TStream;
 }
 
 namespace ilvar {
+
+// A save refused because the file it would replace is no longer the one the
+// table was loaded from: another window or program wrote it since. The
+// message is "File \"<name>\" has changed on disk since it was read".
+class EIlvarFileChanged : public plat::EDatabaseError {
+ public:
+  using plat::EDatabaseError::EDatabaseError;
+};
 
 class TIlvarDataset;
 class TIlvarDatabase;
@@ -368,7 +377,10 @@ class TIlvarDataset : public ds::TDataSet {
 
   // Loading, saving and clones (table layer).
   void LoadFromStream(plat::TStream& stream, bool keep_stream);
-  void SaveToFile(const std::string& file_name);
+  // Raises EIlvarFileChanged when the file is the one the table was loaded
+  // from and it changed since (unless `overwrite_changed`), and the save's
+  // other failures as a database error.
+  void SaveToFile(const std::string& file_name, bool overwrite_changed = false);
   void AttachClone(TIlvarTable* table);
   void DetachClone(TIlvarTable* table);
   // Tells every other dataset on the same store (its source, the source's

@@ -41,6 +41,8 @@ void TIlvarDataset::LoadFromStream(plat::TStream& stream, bool keep_stream) {
   // A stream given to the call is read whole; the caller's own is read from
   // where it stands. Either way the caller keeps and frees it.
   if (!keep_stream) stream.SetPosition(0);
+  // Records from a stream are of no file; OpenFile names its own.
+  Store->SetLoadedFile({}, {});
   std::string message;
   if (!Store->LoadFromStream(stream, message)) {
     CurrentIndex = -1;
@@ -53,11 +55,12 @@ void TIlvarDataset::LoadFromStream(plat::TStream& stream, bool keep_stream) {
   }
 }
 
-void TIlvarDataset::SaveToFile(const std::string& file_name) {
+void TIlvarDataset::SaveToFile(const std::string& file_name, bool overwrite_changed) {
   if (Store == nullptr) return;
   std::string message;
   if (!Store->SaveToFile(file_name, SaveOptions(), SortOptions().Contains(vsoCaseInsensitive),
-                         IndexFieldNames(), message)) {
+                         IndexFieldNames(), message, overwrite_changed)) {
+    if (Store->SaveFoundFileChanged()) throw EIlvarFileChanged(plat::ComponentMessage(Name(), message));
     DatabaseError(message);
   }
 }

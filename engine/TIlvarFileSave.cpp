@@ -3,6 +3,7 @@
 // sort on save.
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -44,10 +45,42 @@ void TIlvarCursor::SortRecords(const std::string& key_field_names, bool case_ins
   }
 }
 
+namespace {
+
+// The path a file name stands for, for telling whether two names are one
+// file: absolute, with the links of its directories resolved.
+std::string FullPath(const std::string& file_name) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(file_name, error);
+  return error ? std::filesystem::absolute(file_name, error).lexically_normal().string()
+               : full.string();
+}
+
+}  // namespace
+
+void TIlvarCursor::SetLoadedFile(const std::string& path, const plat::TFileIdentity& identity) {
+  loaded_file_ = path.empty() ? std::string() : FullPath(path);
+  loaded_identity_ = identity;
+}
+
 bool TIlvarCursor::SaveToFile(const std::string& file_name, TIlvarSaveOptions options,
                               bool case_insensitive, const std::string& key_field_names,
-                              std::string& message) {
+                              std::string& message, bool overwrite_changed) {
   message.clear();
+  save_found_file_changed_ = false;
+  const bool onto_loaded = !loaded_file_.empty() && FullPath(file_name) == loaded_file_;
+  const bool check_identity = onto_loaded && !overwrite_changed;
+  // Told before anything is made, the backup copy included; the commit looks
+  // again at the last moment.
+  // A file removed since is no change to keep: nothing is lost by making it
+  // anew.
+  const plat::TFileIdentity now =
+      check_identity ? plat::FileIdentityOf(file_name) : plat::TFileIdentity();
+  if (check_identity && now.Exists() && !(now == loaded_identity_)) {
+    save_found_file_changed_ = true;
+    message = plat::Format("File \"%s\" has changed on disk since it was read", file_name.c_str());
+    return false;
+  }
   if (options.Contains(savAutoBackup) && plat::FileExists(file_name)) {
     // A backup that cannot be made does not stop the save.
     std::string ignored;
@@ -55,20 +88,28 @@ bool TIlvarCursor::SaveToFile(const std::string& file_name, TIlvarSaveOptions op
   }
   if (options.Contains(savSortOnIndex)) SortRecords(key_field_names, case_insensitive);
   if (!CheckWritable(message)) return false;
+  const auto committed = [&](plat::TReplacementFile& file) {
+    if (check_identity) file.ExpectIdentity(loaded_identity_, true);
+    const bool ok = file.Commit(message);
+    save_found_file_changed_ = file.ChangedOnDisk();
+    // A directory that could not be synced still has the new file in it.
+    if (onto_loaded && file.Identity().Exists()) loaded_identity_ = file.Identity();
+    return ok;
+  };
   {
     // The image goes to a temporary file in pieces as it is made; the
     // temporary replaces the old file whole, or is removed.
     plat::TReplacementFile file;
     std::string open_message;
     if (file.Open(file_name, open_message)) {
-      TIlvarImage image(file, FileWriting().PieceBytes);
+      TIlvarImage image(file, Parallel.WriteBytes);
       AppendImage(image);
       if (image.Size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.Size()));
         return false;
       }
       image.FinishFile();
-      return file.Commit(message);
+      return committed(file);
     }
   }
   // A temporary that cannot be made now: the image is built whole first, as
@@ -81,7 +122,10 @@ bool TIlvarCursor::SaveToFile(const std::string& file_name, TIlvarSaveOptions op
   }
   // The whole image is built before the file is touched, and it replaces the
   // old file whole or not at all.
-  return plat::WriteFileAtomically(file_name, image.Data(), image.Size(), message);
+  plat::TReplacementFile file;
+  if (!file.Open(file_name, message)) return false;
+  file.Write(image.Data(), image.Size());
+  return committed(file);
 }
 
 }  // namespace ilvar

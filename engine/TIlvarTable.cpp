@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "engine/TIlvarTable.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -267,16 +270,28 @@ void TIlvarTable::OpenClear() {
 
 void TIlvarTable::OpenFile() {
   const std::string file_name = GetFileName();
-  if (!plat::FileExists(file_name)) {
+  // The missing file keeps its own text; a file that is there but cannot be
+  // read (no permission, a directory, a read error) says why.
+  struct stat info {};
+  if (file_name.empty() || (::stat(file_name.c_str(), &info) != 0 && errno == ENOENT)) {
     DatabaseError(plat::Format(kMsgErrorOpeningFile, file_name.c_str()));
   }
+  // Taken before the read: a change made while it reads is then seen as a
+  // change at the next save.
+  const plat::TFileIdentity identity = plat::FileIdentityOf(file_name);
   std::unique_ptr<plat::TFileImage> image;
   try {
     image = std::make_unique<plat::TFileImage>(file_name);
-  } catch (const plat::EStreamError&) {
-    DatabaseError(plat::Format(kMsgErrorOpeningFile, file_name.c_str()));
+  } catch (const plat::EStreamError& error) {
+    DatabaseError(error.Message());
   }
-  LoadFromStream(*image, false);
+  try {
+    LoadFromStream(*image, false);
+  } catch (const plat::EStreamError& error) {
+    // The file was cut short by another program while it was read.
+    DatabaseError(error.Message());
+  }
+  Store->SetLoadedFile(file_name, identity);
 }
 
 void TIlvarTable::InternalClose() {

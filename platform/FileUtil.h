@@ -29,11 +29,16 @@ struct TFileIdentity {
   std::int64_t ModifiedNs = 0;
 
   bool Exists() const { return Size >= 0; }
-  bool operator==(const TFileIdentity&) const = default;
+  bool operator==(const TFileIdentity& other) const {
+    return Device == other.Device && Inode == other.Inode && Size == other.Size &&
+           ModifiedNs == other.ModifiedNs;
+  }
+  bool operator!=(const TFileIdentity& other) const { return !(*this == other); }
 };
 
 // The identity of the file at `path`, a symbolic link followed; one with
-// Exists() false when there is no such file (or it cannot be looked at).
+// Exists() false when there is no such regular file (or it cannot be looked
+// at).
 TFileIdentity FileIdentityOf(const std::string& path);
 
 // A file written in pieces that replaces `path` whole or not at all, as
@@ -65,10 +70,11 @@ class TReplacementFile {
   // the replacement. A new target gets `new_file_mode` as its permissions
   // (0: the umask decides); one that exists keeps its own.
   bool Open(const std::string& path, std::string& message, unsigned new_file_mode = 0);
-  // The commit replaces the target only while it is still the file of this
-  // identity (no file at all when it does not exist): a file changed since
-  // it was read is not overwritten.
-  void ExpectIdentity(const TFileIdentity& identity);
+  // Called after Open: the commit replaces the target only while it is
+  // still the file of this identity (no file at all when it does not exist),
+  // or, with `or_missing`, while there is no file: a file changed since it
+  // was read is not overwritten.
+  void ExpectIdentity(const TFileIdentity& identity, bool or_missing = false);
   // Appends the bytes. With `start_writeback` the system is asked to start
   // putting them on the disk now, so that the flush at the commit has less
   // left to wait for.
@@ -107,6 +113,7 @@ class TReplacementFile {
   std::int64_t written_ = 0;
   bool unnamed_ = false;
   bool expect_identity_ = false;
+  bool or_missing_ = false;
   bool changed_on_disk_ = false;
   TFileIdentity expected_;
   TFileIdentity identity_;

@@ -26,6 +26,12 @@ class TStderrMessages : public TMessageSeam {
     return DefaultButton(buttons, default_button);
   }
   void ShowError(const std::string& text) override { WriteLine(text); }
+  int ShowChoice(TMsgDlgType /*type*/, const std::string& text,
+                 const std::vector<std::string>& /*choices*/, int default_choice,
+                 int /*cancel_choice*/) override {
+    WriteLine(text);
+    return default_choice;
+  }
 };
 
 TStderrMessages& DefaultSeam() {
@@ -46,6 +52,12 @@ TMsgDlgBtn DefaultButton(TMsgDlgButtons buttons, TMsgDlgBtn default_button) {
   for (std::uint16_t bit = 1; bit != 0; bit = static_cast<std::uint16_t>(bit << 1))
     if ((buttons & bit) != 0) return static_cast<TMsgDlgBtn>(bit);
   return default_button;
+}
+
+int TMessageSeam::ShowChoice(TMsgDlgType /*type*/, const std::string& /*text*/,
+                             const std::vector<std::string>& /*choices*/, int default_choice,
+                             int /*cancel_choice*/) {
+  return default_choice;
 }
 
 TMessageSeam& Messages() { return *Installed(); }

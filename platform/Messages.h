@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -32,6 +33,13 @@ class TMessageSeam {
   virtual TMsgDlgBtn ShowMessage(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons,
                                  TMsgDlgBtn default_button) = 0;
   virtual void ShowError(const std::string& text) = 0;
+  // Asks the user to choose one of `choices` (button captions, in their
+  // order) and returns the index chosen; `cancel_choice` is the answer of
+  // Escape and of a dialog closed without a choice, `default_choice` the
+  // focused one. A seam without dialogs answers `default_choice`.
+  virtual int ShowChoice(TMsgDlgType type, const std::string& text,
+                         const std::vector<std::string>& choices, int default_choice,
+                         int cancel_choice);
 };
 
 // The seam in force; never null.

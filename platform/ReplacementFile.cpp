@@ -236,7 +236,7 @@ bool SyncDirectory(const std::string& file) {
 
 TFileIdentity FileIdentityOf(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   return IdentityOf(info);
 }
 
@@ -314,8 +314,9 @@ bool TReplacementFile::Open(const std::string& path, std::string& message,
   return true;
 }
 
-void TReplacementFile::ExpectIdentity(const TFileIdentity& identity) {
+void TReplacementFile::ExpectIdentity(const TFileIdentity& identity, bool or_missing) {
   expect_identity_ = true;
+  or_missing_ = or_missing;
   expected_ = identity;
 }
 
@@ -394,7 +395,8 @@ bool TReplacementFile::Commit(std::string& message) {
     return false;
   }
   // As late as can be: what changed the file before this point is seen.
-  if (expect_identity_ && !(FileIdentityOf(target_) == expected_)) {
+  const TFileIdentity now = expect_identity_ ? FileIdentityOf(target_) : TFileIdentity();
+  if (expect_identity_ && !(now == expected_) && !(or_missing_ && !now.Exists())) {
     Discard();
     changed_on_disk_ = true;
     message = Format("File \"%s\" has changed on disk since it was read", path_.c_str());

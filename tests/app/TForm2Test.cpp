@@ -291,6 +291,94 @@ TEST_F(TForm2Test, DeleteAsksFirstAndCancelKeepsTheRecord) {
   EXPECT_TRUE(recorder_.Errors.empty());
 }
 
+// Another window saves "ms.d" with a grade of its own after this one read
+// it: as a second program on the same file does.
+void AnotherWindowAddsAGrade(const char* utf8_name) {
+  ilvar::TIlvarTable other;
+  other.SetName("Other");
+  other.SetTableName("ms.d");
+  other.Open();
+  other.Append();
+  other.FieldByName("MS")->SetAsString(Cp(utf8_name));
+  other.FieldByName("KOEF")->SetAsFloat(7000.0);
+  other.Post();
+  other.SaveToFile("ms.d");
+}
+
+TEST_F(TForm2Test, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
+  const auto add_in_editor = [&](const char* name) {
+    Key(Qt::Key_Insert);
+    TypeText(name);
+    Key(Qt::Key_Tab);
+    TypeText("7856");
+    QTest::mouseClick(NavButton("nbPost"), Qt::LeftButton);
+  };
+  const std::pair<std::string, double> mine{Cp("Ст10"), 7856.0};
+  const std::pair<std::string, double> theirs{Cp("Ст45"), 7000.0};
+  const std::pair<std::string, double> a{Cp("Ст3"), 7850.0};
+  const std::pair<std::string, double> b{"12X18H10T", 7900.0};
+  const std::pair<std::string, double> c{Cp("Ст20"), 7859.0};
+  Form();
+  OpenEditor();
+  add_in_editor("Ст10");
+  AnotherWindowAddsAGrade("Ст45");
+
+  // Back to editing: nothing written, the editor open with this window's
+  // grade.
+  recorder_.Choice = 2;
+  EXPECT_FALSE(CloseEditor());
+  ASSERT_EQ(recorder_.Questions.size(), 1u);
+  EXPECT_EQ(plat::Cp1251ToUtf8(recorder_.Questions[0]),
+            "Файл ms.d изменён другим окном или программой после того, как это окно его "
+            "прочитало.\n\n«Перезаписать» сохранит данные этого окна, и изменения, сделанные в "
+            "файле другими, будут потеряны.\n«Загрузить файл» покажет файл в его нынешнем виде; "
+            "несохранённые изменения этого окна будут потеряны.\n«Вернуться к правке» ничего не "
+            "сохранит и оставит окно открытым.");
+  EXPECT_EQ(recorder_.Choices[0], (std::vector<std::string>{Cp("Перезаписать"), Cp("Загрузить файл"),
+                                                            Cp("Вернуться к правке")}));
+  EXPECT_TRUE(recorder_.Errors.empty());
+  EXPECT_EQ(GradesInFile(), (std::vector<std::pair<std::string, double>>{a, b, c, theirs}));
+  EXPECT_EQ(GradesInTable(Form().Table1()),
+            (std::vector<std::pair<std::string, double>>{a, b, c, mine}));
+
+  // Load the file: this window's grade is gone, the other's is there, and
+  // the editor stays open on them.
+  recorder_.Choice = 1;
+  EXPECT_FALSE(CloseEditor());
+  EXPECT_EQ(recorder_.Questions.size(), 2u);
+  EXPECT_EQ(GradesInTable(Form().Table1()),
+            (std::vector<std::pair<std::string, double>>{a, b, c, theirs}));
+  EXPECT_EQ(ListedGrades(), (QStringList{"12X18H10T", Q("Ст20"), Q("Ст3"), Q("Ст45")}));
+  // The grade made again closes without a question.
+  Grid()->setFocus();
+  Key(Qt::Key_Left);
+  add_in_editor("Ст10");
+  ASSERT_TRUE(CloseEditor());
+  EXPECT_EQ(recorder_.Questions.size(), 2u);
+  EXPECT_EQ(GradesInFile(), (std::vector<std::pair<std::string, double>>{a, b, c, theirs, mine}));
+
+  // Opened and closed without a change, the editor reads the other's save
+  // and asks nothing.
+  AnotherWindowAddsAGrade("Ст50");
+  OpenEditor();
+  ASSERT_TRUE(CloseEditor());
+  EXPECT_EQ(recorder_.Questions.size(), 2u);
+  EXPECT_EQ(GradesInFile().size(), 6u);
+  EXPECT_EQ(GradesInTable(Form().Table1()).size(), 6u);
+  EXPECT_TRUE(ListedGrades().contains(Q("Ст50")));
+
+  // Overwrite, when chosen, writes this window's grades over the other's.
+  OpenEditor();
+  QTest::mouseClick(NavButton("nbDelete"), Qt::LeftButton);
+  AnotherWindowAddsAGrade("Ст60");
+  recorder_.Choice = 0;
+  ASSERT_TRUE(CloseEditor());
+  EXPECT_EQ(recorder_.Questions.size(), 3u);
+  EXPECT_EQ(GradesInFile().size(), 5u);
+  EXPECT_EQ(GradesInFile(), GradesInTable(Form().Table1()));
+  EXPECT_TRUE(recorder_.Errors.empty());
+}
+
 TEST_F(TForm2Test, FailedSaveKeepsTheEditorOpenAndTheRecords) {
   FillMainWindow();
   // A folder where the file was: the save cannot replace it, even as root.

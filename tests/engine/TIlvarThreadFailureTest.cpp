@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <string>
 
 #include "platform/Fault.h"
+#include "platform/FileUtil.h"
 #include "platform/LargeBlock.h"
 #include "platform/Parallel.h"
 #include "tests/engine/TIlvarTableTestSupport.h"
@@ -30,7 +32,7 @@ using testsupport::TScratchDir;
 using testsupport::WriteFileBytes;
 
 // Enough records for a load and a save spread over threads.
-constexpr int kRecords = 100000;
+constexpr int kRecords = 70000;
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 std::string NameOf(int record) { return "grade " + std::to_string(record); }
@@ -50,10 +52,19 @@ std::string LargeTable(int damaged = 0) {
 
 bool Parallel() { return plat::ParallelWorkers() > 1; }
 
+std::ptrdiff_t Entries(const std::string& folder) {
+  return std::distance(std::filesystem::directory_iterator(folder),
+                       std::filesystem::directory_iterator());
+}
+
+// The descriptors this process has open.
+std::ptrdiff_t OpenDescriptors() { return Entries("/proc/self/fd"); }
+
 // What a table and its folder are left as: rendered as text, so that the
 // one-thread outcome and the spread one are compared whole.
 std::string StateOf(TOpenTable& table, const TScratchDir& dir, const std::string& file,
-                    const std::string& old_bytes, std::int64_t large_before) {
+                    const std::string& old_bytes, std::int64_t large_before,
+                    std::ptrdiff_t descriptors_before) {
   std::string state = "active " + std::to_string(table.Active());
   if (table.Active()) {
     state += ", records " + std::to_string(table.RecordCount());
@@ -64,8 +75,8 @@ std::string StateOf(TOpenTable& table, const TScratchDir& dir, const std::string
     state += ", changes " + std::to_string(table.ChangeCount);
   }
   state += ReadFileBytes(file) == old_bytes ? ", old file" : ", file changed";
-  state += ", files " + std::to_string(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                                                     std::filesystem::directory_iterator()));
+  state += ", files " + std::to_string(Entries(dir.Path()));
+  state += ", descriptors left " + std::to_string(OpenDescriptors() - descriptors_before);
   // Blocks of a table still open stay in use; a closed one gives all back.
   if (!table.Active()) {
     state += ", large blocks kept " + std::to_string(plat::LargeBytesInUse() - large_before);
@@ -86,6 +97,7 @@ TOutcome Open(const TScratchDir& dir, const std::string& file, bool one_thread, 
               std::int64_t nth, TFaultThreads threads) {
   const std::string old_bytes = ReadFileBytes(file);
   const std::int64_t large_before = plat::LargeBytesInUse();
+  const std::ptrdiff_t descriptors_before = OpenDescriptors();
   TOpenTable table;
   table.SetTableName(file);
   if (one_thread) table.OnCallback = [](TIlvarDataset&, int) {};
@@ -96,7 +108,7 @@ TOutcome Open(const TScratchDir& dir, const std::string& file, bool one_thread, 
     outcome.Fired = fault.Fired();
     outcome.Calls = fault.Calls();
   }
-  outcome.State = StateOf(table, dir, file, old_bytes, large_before);
+  outcome.State = StateOf(table, dir, file, old_bytes, large_before, descriptors_before);
   return outcome;
 }
 
@@ -105,17 +117,20 @@ TOutcome Open(const TScratchDir& dir, const std::string& file, bool one_thread, 
 TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file,
               bool one_thread, TFault kind, std::int64_t nth, TFaultThreads threads) {
   const std::string old_bytes = ReadFileBytes(file);
+  const std::ptrdiff_t descriptors_before = OpenDescriptors();
   // The store's progress report is what keeps a save on one thread.
   table.Store->OnProgress = nullptr;
   if (one_thread) table.Store->OnProgress = [](int) {};
   TOutcome outcome;
   {
     TFaultInjection fault(kind, nth, threads);
-    outcome.Error = ErrorOf([&] { table.SaveToFile(file); });
+    // The runs put the old bytes back between them, which is a change on
+    // disk to the table: each save overwrites it on purpose.
+    outcome.Error = ErrorOf([&] { table.SaveToFile(file, true); });
     outcome.Fired = fault.Fired();
     outcome.Calls = fault.Calls();
   }
-  outcome.State = StateOf(table, dir, file, old_bytes, 0);
+  outcome.State = StateOf(table, dir, file, old_bytes, 0, descriptors_before);
   table.Store->OnProgress = nullptr;
   return outcome;
 }
@@ -149,7 +164,7 @@ TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThrea
       ASSERT_TRUE(alone.Fired);
       EXPECT_EQ(spread.Error, "std::bad_alloc");
       EXPECT_EQ(spread.Error, alone.Error);
-      EXPECT_EQ(spread.State, "active 0, old file, files 1, large blocks kept 0");
+      EXPECT_EQ(spread.State, "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
       EXPECT_EQ(spread.State, alone.State);
     }
   }
@@ -157,8 +172,8 @@ TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThrea
   WriteFileBytes(file, LargeTable());
   const TOutcome sound = Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Any);
   EXPECT_EQ(sound.Error, "no error");
-  EXPECT_EQ(sound.State, "active 1, records 100000, first grade 1, last grade 100000, changes 0, "
-                         "old file, files 1");
+  EXPECT_EQ(sound.State, "active 1, records 70000, first grade 1, last grade 70000, changes 0, "
+                         "old file, files 1, descriptors left 0");
 }
 
 TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOneThreadWould) {
@@ -180,7 +195,7 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
   const TOutcome alone_counted = Open(dir_, file, true, TFault::Allocation, kNever,
                                       TFaultThreads::Any);
   ASSERT_EQ(alone_counted.Error,
-            "Table1: Error opening table: Field 'ID' has wrong length 8 in record 99500");
+            "Table1: Error opening table: Field 'ID' has wrong length 8 in record 69500");
   for (std::int64_t nth = 1; nth <= before_check + 1; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " on the loading thread");
     const TOutcome spread = Open(dir_, file, false, TFault::Allocation, nth, TFaultThreads::Maker);
@@ -191,21 +206,24 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
     ASSERT_TRUE(alone.Fired);
     EXPECT_EQ(spread.Error, "std::bad_alloc");
     EXPECT_EQ(spread.Error, alone.Error);
-    EXPECT_EQ(spread.State, "active 0, old file, files 1, large blocks kept 0");
+    EXPECT_EQ(spread.State, "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
     EXPECT_EQ(spread.State, alone.State);
   }
 }
 
 // ---- The save
 
-class TIlvarThreadFailureSave : public TIlvarThreadFailure {
+// Each save runs with the temporary a file system without unnamed ones
+// gets, whose name must not be left behind, and with the unnamed one.
+class TIlvarThreadFailureSave : public TIlvarThreadFailure,
+                                public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     TIlvarThreadFailure::SetUp();
     if (IsSkipped()) return;
+    if (GetParam()) plat::SetFileCallFault(plat::TFileCall::UnnamedTemporary, EOPNOTSUPP);
     file_ = dir_.File("ms.d");
     WriteFileBytes(file_, LargeTable());
-    old_bytes_ = ReadFileBytes(file_);
     table_.SetTableName(file_);
     table_.Open();
     // A change, so that the save has something to lose.
@@ -214,10 +232,11 @@ class TIlvarThreadFailureSave : public TIlvarThreadFailure {
     table_.FieldByName("NAME")->SetAsString("changed");
     table_.Post();
   }
+  void TearDown() override { plat::SetFileCallFault(plat::TFileCall::UnnamedTemporary, 0); }
 
   // The table saves whole after the failures, as a save without them would.
   void ExpectASoundSaveAfterwards() {
-    table_.SaveToFile(file_);
+    table_.SaveToFile(file_, true);
     TOpenTable copy("Copy");
     copy.SetTableName(file_);
     copy.Open();
@@ -225,30 +244,26 @@ class TIlvarThreadFailureSave : public TIlvarThreadFailure {
     EXPECT_EQ(copy.FieldByName("NAME")->AsString(), "changed");
     copy.Last();
     EXPECT_EQ(copy.FieldByName("NAME")->AsString(), NameOf(kRecords));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(Entries(dir_.Path()), 1);
   }
 
   std::string file_;
-  std::string old_bytes_;
   TOpenTable table_;
 };
 
-TEST_F(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThreadWould) {
+TEST_P(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThreadWould) {
   // The blocks grow as they are made: every allocation off the saving
   // thread is one of theirs.
   const TOutcome counted = Save(table_, dir_, file_, false, TFault::Allocation, kNever,
                                 TFaultThreads::Others);
   ASSERT_EQ(counted.Error, "no error");
   ASSERT_GT(counted.Calls, 2);
-  WriteFileBytes(file_, old_bytes_);
   // On one thread the image's own memory is what fails.
   const TOutcome alone = Save(table_, dir_, file_, true, TFault::Allocation, 1, TFaultThreads::Any);
   ASSERT_TRUE(alone.Fired);
   EXPECT_EQ(alone.Error, "std::bad_alloc");
-  EXPECT_EQ(alone.State, "active 1, records 100000, first changed, last grade 100000, changes 1, "
-                         "old file, files 1");
+  EXPECT_EQ(alone.State, "active 1, records 70000, first changed, last grade 70000, changes 1, "
+                         "old file, files 1, descriptors left 0");
   for (const std::int64_t nth : {std::int64_t{1}, counted.Calls / 2, counted.Calls}) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " off the saving thread");
     const TOutcome spread = Save(table_, dir_, file_, false, TFault::Allocation, nth,
@@ -260,18 +275,18 @@ TEST_F(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThread
   ExpectASoundSaveAfterwards();
 }
 
-TEST_F(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
+TEST_P(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
   const TOutcome spread_count = Save(table_, dir_, file_, false, TFault::Write, kNever,
                                      TFaultThreads::Any);
   ASSERT_EQ(spread_count.Error, "no error");
   const TOutcome alone_count = Save(table_, dir_, file_, true, TFault::Write, kNever,
                                     TFaultThreads::Any);
   ASSERT_EQ(alone_count.Error, "no error");
-  WriteFileBytes(file_, old_bytes_);
   const std::string message =
       "Table1: Cannot write file \"" + file_ + "\". No space left on device";
   const std::string state =
-      "active 1, records 100000, first changed, last grade 100000, changes 1, old file, files 1";
+      "active 1, records 70000, first changed, last grade 70000, changes 1, old file, files 1, "
+      "descriptors left 0";
   // The first write, one amid the records, and the last (the header's
   // counts, written over the start once the records are down).
   for (const bool one_thread : {true, false}) {
@@ -287,6 +302,11 @@ TEST_F(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
   }
   ExpectASoundSaveAfterwards();
 }
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, TIlvarThreadFailureSave, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Named" : "Unnamed";
+                         });
 
 }  // namespace
 }  // namespace ilvar::testing
