@@ -89,6 +89,8 @@ run_examples() {
   "$tour" "$work/$how-out" >"$work/$how-tour.txt" || fail "$how: table-tour failed"
   diff -u "$source_dir/tests/library/table-tour.expected" "$work/$how-tour.txt" ||
     fail "$how: table-tour printed something else"
+  "$ilvar" info "$work/$how-out/stock.d" | grep -qx $'records\t3' ||
+    fail "$how: the file table-tour saved does not hold its 3 records"
   "$printer" "$grades" >"$work/$how-grades.txt" || fail "$how: print-grades failed"
   diff -u "$work/dump.txt" "$work/$how-grades.txt" || fail "$how: print-grades differs from ilvar dump"
   # They run on the installed libraries, not on the build's.
