@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "app/ProgramFont.h"
 #include "app/TForm1.h"
 #include "app/TPanel.h"
 #include "dbwidgets/Guard.h"
@@ -46,6 +47,8 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
       form1_(form1) {
   setObjectName("Form2");
   setWindowTitle(Utf8("БД Марка стали"));
+  // The program's face whatever a desktop theme gives the application later.
+  setFont(ProgramFont());
   setFixedSize(218, 165);
   move(337, 214);
 

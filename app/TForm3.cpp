@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <utility>
 
+#include "app/ProgramFont.h"
 #include "app/TSvgImage.h"
 #include "dbwidgets/Contrast.h"
 #include "dbwidgets/Guard.h"
@@ -88,6 +89,8 @@ TForm3::TForm3(std::function<QColor()> panel4_color, QWidget* parent)
   // No caption text. An empty title would make the window system show the
   // program's name in its place; a blank shows nothing.
   setWindowTitle(" ");
+  // The program's face whatever a desktop theme gives the application later.
+  setFont(ProgramFont());
   setFixedSize(219, 258);
   setAutoFillBackground(true);
 

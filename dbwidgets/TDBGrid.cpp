@@ -415,6 +415,13 @@ void TDBGrid::changeEvent(QEvent* event) {
 void TDBGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
+  // The keyboard came back (Tab, the window shown again) while the editor
+  // is open: it goes on to the editor, so that nothing typed is lost.
+  // (Not as a Tab focus, which would select the text typed so far.)
+  if (EditorMode() && !hiding_editor_) {
+    editor_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   // The grid took the keyboard: the reader hears which cell it is on.
   NotifyCurrentCell(*this);
 }
@@ -518,6 +525,13 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
                      (modifiers & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+  if (typed && EditorMode()) {
+    // The editor is open but the grid has the keyboard: the character is
+    // the editor's.
+    editor_->setFocus();
+    QCoreApplication::sendEvent(editor_, event);
+    return;
+  }
   if (typed && !EditorMode()) {
     ShowEditor();
     if (EditorMode()) {

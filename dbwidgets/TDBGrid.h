@@ -208,6 +208,8 @@ class TDBGrid : public QAbstractScrollArea {
   // The editor's first change is putting the dataset into editing: what the
   // links hear meanwhile must not reload or hide the editor.
   bool starting_edit_ = false;
+  // The editor is being hidden: the grid taking the focus back keeps it.
+  bool hiding_editor_ = false;
   bool read_only_ = false;
   int selected_ = 0;
   int left_column_ = 0;

@@ -17,7 +17,7 @@ namespace ilvar {
 
 TIlvarCursor::TIlvarCursor() {
   MarkChanged();
-  LoadPlan.Workers = plat::ParallelWorkers();
+  Parallel.Workers = plat::ParallelWorkers();
 }
 
 // ---- The record list
@@ -154,15 +154,16 @@ TIlvarRecordHandle* TIlvarCursor::HandleAt(int index) const {
 
 int TIlvarCursor::CopyLiveHandles(TIlvarRecordHandle** out) const {
   const std::size_t total = records_.size();
-  // Each worker writes the live handles of its part where the part starts;
-  // the parts then close up, which moves nothing when no record is gone.
-  const int workers =
-      total >= static_cast<std::size_t>(LoadPlan.MinRecords) * 4 ? std::min(LoadPlan.Workers, 4) : 1;
-  const std::size_t part = (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
+  // Each worker writes the live handles of its share where the share
+  // starts; the shares then close up, which moves nothing when no record is
+  // gone. A handle copied costs about a quarter of a record loaded.
+  const int workers = Parallel.WorkersFor(total / 4);
+  const std::size_t share =
+      (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
   std::vector<std::size_t> written(static_cast<std::size_t>(workers), 0);
   plat::RunParallel(workers, [&](int worker) {
-    const std::size_t begin = std::min(total, part * static_cast<std::size_t>(worker));
-    const std::size_t end = std::min(total, begin + part);
+    const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
+    const std::size_t end = std::min(total, begin + share);
     std::size_t count = begin;
     for (std::size_t index = begin; index < end; ++index) {
       TIlvarRecordHandle* handle = records_[index];
@@ -173,7 +174,7 @@ int TIlvarCursor::CopyLiveHandles(TIlvarRecordHandle** out) const {
   });
   std::size_t count = 0;
   for (int worker = 0; worker < workers; ++worker) {
-    const std::size_t begin = std::min(total, part * static_cast<std::size_t>(worker));
+    const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
     const std::size_t n = written[static_cast<std::size_t>(worker)];
     if (count != begin) std::memmove(out + count, out + begin, n * sizeof *out);
     count += n;

@@ -11,6 +11,7 @@
 
 #include "engine/IlvarTypes.h"
 #include "engine/TIlvarField.h"
+#include "engine/TIlvarParallel.h"
 #include "platform/FileUtil.h"
 
 namespace plat {
@@ -105,6 +106,10 @@ class TIlvarRecordList {
   bool ordered_ = false;
   std::vector<TIlvarRecordHandle*> order_;
 };
+
+// Told of a table buffer's bytes (offset from its start, count) that a load
+// has filled and will not read again.
+using TIlvarReleaseBytes = std::function<void(std::size_t offset, std::size_t count)>;
 
 // Progress of a load or a save, in percent (0..100).
 using TIlvarProgressEvent = std::function<void(int percent)>;
@@ -234,20 +239,9 @@ class TIlvarCursor {
 
   TIlvarProgressEvent OnProgress;
 
-  // How a load spreads its records over threads: with at least MinRecords
-  // records and no progress to report, Workers threads fill ChunkRecords
-  // records at a time while the loading thread checks the records ahead of
-  // them. What loads is the same either way.
-  // QuickPass: records sure to pass are recognised by a quick look at their
-  // lengths; off, the full check reads every record (the plain way, which
-  // the quick one must agree with).
-  struct TLoadPlan {
-    int Workers = 1;
-    std::int32_t ChunkRecords = 16384;
-    std::int64_t MinRecords = 65536;
-    bool QuickPass = true;
-  };
-  TLoadPlan LoadPlan;
+  // How this store spreads a load, its visible list and a save over the
+  // pool's threads; Workers starts as the processors the process may use.
+  TIlvarParallel Parallel;
 
   // Moves (to a value no other store has had) whenever the records change:
   // a value, a state, the order, or the whole table. Views built over the
@@ -273,8 +267,11 @@ class TIlvarCursor {
                   std::string& message) const;
   // Scans and fills up to `record_count` records; false with a message at the
   // first fault, after the records before it were loaded.
-  bool LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message);
-  bool LoadBuffer(TIlvarBufferReader& reader, std::string& message);
+  // `release`, when set, is told of the buffer's bytes the load is done with.
+  bool LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count, std::string& message,
+                   const TIlvarReleaseBytes& release);
+  bool LoadBuffer(TIlvarBufferReader& reader, std::string& message,
+                  const TIlvarReleaseBytes& release);
   // Builds the description and checks that the file can carry it and every
   // value; AppendImage writes the description it built.
   bool CheckWritable(std::string& message);

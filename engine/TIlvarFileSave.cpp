@@ -102,7 +102,7 @@ bool TIlvarCursor::SaveToFile(const std::string& file_name, TIlvarSaveOptions op
     plat::TReplacementFile file;
     std::string open_message;
     if (file.Open(file_name, open_message)) {
-      TIlvarImage image(file, FileWriting().PieceBytes);
+      TIlvarImage image(file, Parallel.WriteBytes);
       AppendImage(image);
       if (image.Size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         message = plat::Format(kMsgTableTooLarge, static_cast<long long>(image.Size()));

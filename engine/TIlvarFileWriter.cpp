@@ -7,8 +7,6 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "engine/IlvarConst.h"
@@ -18,6 +16,7 @@
 #include "engine/TIlvarDescription.h"
 #include "engine/TIlvarImage.h"
 #include "platform/Errors.h"
+#include "platform/Parallel.h"
 #include "platform/Stream.h"
 
 namespace ilvar {
@@ -141,67 +140,67 @@ void AppendRecord(TIlvarImage& out, const std::vector<TIlvarField*>& fields,
   }
 }
 
-// Writes the records into a file image in blocks of handles, each made into
-// bytes of its own by one of several threads while this thread hands the
-// finished blocks to the image in their order. A block waits for a free
-// place among a few, so the memory taken stays the same for any table.
+// Writes the records into a file image in parts of handles, each made into
+// bytes of its own by a worker of the pool while this thread (the lead)
+// hands the finished parts to the image in their order. A part waits for a
+// free slot among a few, so the memory taken stays the same for any table.
 // Sets the count of live records written; false, with nothing written,
-// when no thread can be started.
-bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
-                           const std::vector<TIlvarField*>& fields, bool heap_fields,
-                           std::size_t most, const TIlvarFileWriting& writing, unsigned threads,
-                           std::int32_t& written) {
-  struct TBlock {
+// when the pool has no workers to give.
+bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
+                          const std::vector<TIlvarField*>& fields, bool heap_fields,
+                          std::size_t most, std::size_t part_records, int workers,
+                          std::int32_t& written) {
+  struct TSlot {
     TIlvarImage Bytes;
     std::int32_t Live = 0;
     bool Ready = false;
   };
-  const std::size_t block_records = std::max<std::size_t>(writing.BlockRecords, 1);
-  const std::size_t block_count = (records.size() + block_records - 1) / block_records;
-  const std::size_t place_count = 2 * static_cast<std::size_t>(threads);
-  std::vector<TBlock> places(place_count);
-  // Without heap values a block's size is bounded: its room is made once.
+  part_records = std::max<std::size_t>(part_records, 1);
+  const std::size_t part_count = (records.size() + part_records - 1) / part_records;
+  const std::size_t slot_count = 2 * static_cast<std::size_t>(workers - 1);
+  std::vector<TSlot> slots(slot_count);
+  // Without heap values a part's size is bounded: its room is made once.
   if (!heap_fields) {
-    for (TBlock& place : places) place.Bytes.Room(block_records * most);
+    for (TSlot& slot : slots) slot.Bytes.Room(part_records * most);
   }
 
-  // A finished block wakes this thread only, and a handed one a thread
-  // waiting for its place: no thread wakes for what it does not wait for.
+  // A finished part wakes the lead only, and a handed one a worker waiting
+  // for its slot: no thread wakes for what it does not wait for.
   std::mutex mutex;
-  std::condition_variable block_made;
-  std::condition_variable place_free;
-  std::size_t next_block = 0;  // the next block a thread takes
-  std::size_t handed = 0;      // blocks handed to the image
+  std::condition_variable part_made;
+  std::condition_variable slot_free;
+  std::size_t next_part = 0;  // the next part a worker takes
+  std::size_t handed = 0;     // parts handed to the image
   bool stop = false;
   std::exception_ptr failure;
 
-  const auto make_blocks = [&] {
+  const auto make_parts = [&](int) {
     try {
       for (;;) {
-        std::size_t block = 0;
+        std::size_t part = 0;
         {
           std::unique_lock<std::mutex> lock(mutex);
-          place_free.wait(lock, [&] {
-            return stop || next_block >= block_count || next_block < handed + place_count;
+          slot_free.wait(lock, [&] {
+            return stop || next_part >= part_count || next_part < handed + slot_count;
           });
-          if (stop || next_block >= block_count) return;
-          block = next_block++;
+          if (stop || next_part >= part_count) return;
+          part = next_part++;
         }
-        TBlock& place = places[block % place_count];
-        place.Bytes.Reset();
-        place.Live = 0;
-        const std::size_t end = std::min(records.size(), (block + 1) * block_records);
-        for (std::size_t index = block * block_records; index < end; ++index) {
+        TSlot& slot = slots[part % slot_count];
+        slot.Bytes.Reset();
+        slot.Live = 0;
+        const std::size_t end = std::min(records.size(), (part + 1) * part_records);
+        for (std::size_t index = part * part_records; index < end; ++index) {
           const TIlvarRecordHandle* handle = records[index];
           if (!IsLive(handle)) continue;
-          ++place.Live;
-          AppendRecord(place.Bytes, fields, handle, heap_fields, most);
+          ++slot.Live;
+          AppendRecord(slot.Bytes, fields, handle, heap_fields, most);
         }
         {
           std::lock_guard<std::mutex> lock(mutex);
-          place.Ready = true;
+          slot.Ready = true;
         }
-        block_made.notify_one();
+        part_made.notify_one();
       }
     } catch (...) {
       {
@@ -209,56 +208,44 @@ bool AppendRecordsInBlocks(TIlvarImage& out, const TIlvarRecordList& records,
         if (!failure) failure = std::current_exception();
         stop = true;
       }
-      block_made.notify_one();
-      place_free.notify_all();
+      part_made.notify_one();
+      slot_free.notify_all();
     }
   };
 
-  std::vector<std::thread> workers;
-  // Every thread is stopped and joined on the way out, a failure included.
-  struct TJoin {
-    std::mutex& Mutex;
-    std::condition_variable& PlaceFree;
-    bool& Stop;
-    std::vector<std::thread>& Workers;
-    ~TJoin() {
-      {
-        std::lock_guard<std::mutex> lock(Mutex);
-        Stop = true;
+  const auto hand_parts = [&] {
+    // The workers are let go however this ends, a failure included.
+    struct TStop {
+      std::mutex& Mutex;
+      std::condition_variable& SlotFree;
+      bool& Stop;
+      ~TStop() {
+        {
+          std::lock_guard<std::mutex> lock(Mutex);
+          Stop = true;
+        }
+        SlotFree.notify_all();
       }
-      PlaceFree.notify_all();
-      for (std::thread& worker : Workers) worker.join();
+    } stop_workers{mutex, slot_free, stop};
+    written = 0;
+    for (std::size_t part = 0; part < part_count; ++part) {
+      TSlot& slot = slots[part % slot_count];
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        part_made.wait(lock, [&] { return slot.Ready || failure != nullptr; });
+        if (failure) std::rethrow_exception(failure);
+        slot.Ready = false;
+      }
+      out.AppendPiece(slot.Bytes.Data(), slot.Bytes.Size());
+      written += slot.Live;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++handed;
+      }
+      slot_free.notify_one();
     }
-  } join{mutex, place_free, stop, workers};
-  workers.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) {
-    try {
-      workers.emplace_back(make_blocks);
-    } catch (const std::system_error&) {
-      // The system has no thread to give: those started do the work.
-      break;
-    }
-  }
-  if (workers.empty()) return false;
-
-  written = 0;
-  for (std::size_t block = 0; block < block_count; ++block) {
-    TBlock& place = places[block % place_count];
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      block_made.wait(lock, [&] { return place.Ready || failure != nullptr; });
-      if (failure) std::rethrow_exception(failure);
-      place.Ready = false;
-    }
-    out.AppendPiece(place.Bytes.Data(), place.Bytes.Size());
-    written += place.Live;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++handed;
-    }
-    place_free.notify_one();
-  }
-  return true;
+  };
+  return plat::RunBeside(workers, make_parts, hand_parts);
 }
 
 }  // namespace
@@ -281,7 +268,9 @@ void TIlvarCursor::CalcStoredSize(TIlvarRecordHandle* handle) const {
 
 std::int64_t TIlvarCursor::EstimateSize() const {
   std::int64_t size = file::kHeaderSize + DescriptionLength();
-  if (!file_notes_.empty()) size += 3 + static_cast<std::int64_t>(file_notes_.size());
+  if (!file_notes_.empty()) {
+    size += file::kNotesPrefixSize + static_cast<std::int64_t>(file_notes_.size());
+  }
   for (const TIlvarRecordHandle* handle : records_) size += handle->StoredSize;
   return size;
 }
@@ -376,14 +365,13 @@ void TIlvarCursor::AppendImage(TIlvarImage& out) {
   bool heap_fields = false;
   for (const TIlvarField* field : field_list_) heap_fields = heap_fields || IsHeapType(field->FieldType);
   const std::size_t most = field_count + static_cast<std::size_t>(record_size_);
-  // A large table going to a file is made in blocks by several threads; the
-  // progress of a save is reported from this thread, record by record, so a
-  // save that reports it stays on the one thread.
-  const TIlvarFileWriting& writing = FileWriting();
-  const unsigned threads = std::min(writing.Threads, std::thread::hardware_concurrency());
-  if (!out.ToFile() || OnProgress || threads == 0 || records_.size() < writing.ParallelRecords ||
-      !AppendRecordsInBlocks(out, records_, field_list_, heap_fields, most, writing, threads,
-                             written)) {
+  // A large table going to a file is made in parts by the pool's workers;
+  // the progress of a save is reported from this thread, record by record,
+  // so a save that reports it stays on the one thread.
+  const int workers = Parallel.WorkersFor(records_.size());
+  if (!out.ToFile() || OnProgress || workers <= 1 ||
+      !AppendRecordsInParts(out, records_, field_list_, heap_fields, most, Parallel.PartRecords,
+                            workers, written)) {
     for (std::size_t index = 0; index < records_.size(); ++index) {
       const TIlvarRecordHandle* handle = records_[index];
       if (!IsLive(handle)) continue;
@@ -396,11 +384,6 @@ void TIlvarCursor::AppendImage(TIlvarImage& out) {
   PatchValue<std::int32_t>(out, start + file::kRecordCountOffset, written);
   PatchValue<std::int32_t>(out, start + file::kTotalLengthOffset,
                            static_cast<std::int32_t>(out.Size() - start));
-}
-
-TIlvarFileWriting& FileWriting() {
-  static TIlvarFileWriting writing;
-  return writing;
 }
 
 std::int32_t TIlvarCursor::WriteToStream(plat::TMemoryStream& stream, std::string& message) {

@@ -169,19 +169,4 @@ inline std::size_t ImageCapacity(std::int64_t estimate, int field_count,
          static_cast<std::size_t>(record_size);
 }
 
-// How a table goes to a file: in pieces of about PieceBytes, and for a
-// table of at least ParallelRecords handles, with the pieces (BlockRecords
-// handles each) made by up to Threads threads while the caller's thread
-// writes them in order. The file's bytes are the same either way.
-struct TIlvarFileWriting {
-  std::size_t PieceBytes = std::size_t{1} << 20;
-  std::size_t ParallelRecords = std::size_t{1} << 16;
-  std::size_t BlockRecords = std::size_t{1} << 14;
-  unsigned Threads = 4;
-};
-
-// The settings every save uses; tests lower them so that small tables take
-// the paths of large ones.
-TIlvarFileWriting& FileWriting();
-
 }  // namespace ilvar

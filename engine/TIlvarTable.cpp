@@ -285,7 +285,12 @@ void TIlvarTable::OpenFile() {
   } catch (const plat::EStreamError& error) {
     DatabaseError(error.Message());
   }
-  LoadFromStream(*image, false);
+  try {
+    LoadFromStream(*image, false);
+  } catch (const plat::EStreamError& error) {
+    // The file was cut short by another program while it was read.
+    DatabaseError(error.Message());
+  }
   Store->SetLoadedFile(file_name, identity);
 }
 

@@ -23,12 +23,12 @@ struct TLoad {
 };
 
 TLoad Load(const std::uint8_t* data, std::size_t size, bool partial_open,
-           const ilvar::TIlvarCursor::TLoadPlan& plan) {
+           const ilvar::TIlvarParallel& plan) {
   plat::TMemoryStream stream;
   stream.WriteBuffer(data, static_cast<std::int64_t>(size));
   stream.SetPosition(0);
   ilvar::TIlvarCursor store;
-  store.LoadPlan = plan;
+  store.Parallel = plan;
   store.SetPartialOpen(partial_open);
   TLoad load;
   load.Loaded = store.LoadFromStream(stream, load.Message);
@@ -49,8 +49,9 @@ TLoad Load(const std::uint8_t* data, std::size_t size, bool partial_open,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (bool partial_open : {false, true}) {
-    const TLoad plain = Load(data, size, partial_open, {1, 16384, 65536, false});
-    const TLoad spread = Load(data, size, partial_open, {3, 2, 0, true});
+    const TLoad plain = Load(data, size, partial_open, {.Workers = 1, .QuickPass = false});
+    const TLoad spread = Load(data, size, partial_open,
+                             {.Workers = 3, .PartRecords = 2, .ParallelRecords = 0, .RecordsPerWorker = 1});
     if (plain.Loaded != spread.Loaded || plain.Message != spread.Message ||
         plain.Position != spread.Position || plain.Handles != spread.Handles ||
         plain.Written != spread.Written) {

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "platform/LocaleText.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include <dlfcn.h>
 #include <unicode/uchar.h>
+#include <unicode/ucol.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -23,14 +25,34 @@ const char* const kCollationLocale = "ru";
 
 using CaseTable = std::array<char, 256>;
 
+// The simple case mapping of the characters the code page holds: Latin
+// and Cyrillic letters, the Cyrillic ones in their three runs. It is kept
+// here rather than asked of the Unicode library, so that matching names
+// (every open looks up its fields) never loads that library; a test holds
+// it to the library's mapping for every byte.
+char32_t SimpleCase(char32_t ch, bool upper) {
+  if (upper) {
+    if (ch >= U'a' && ch <= U'z') return ch - 0x20;
+    if (ch >= 0x0430 && ch <= 0x044F) return ch - 0x20;
+    if (ch >= 0x0450 && ch <= 0x045F) return ch - 0x50;
+    if (ch == 0x0491) return 0x0490;
+    if (ch == 0x00B5) return 0x039C;
+    return ch;
+  }
+  if (ch >= U'A' && ch <= U'Z') return ch + 0x20;
+  if (ch >= 0x0410 && ch <= 0x042F) return ch + 0x20;
+  if (ch >= 0x0400 && ch <= 0x040F) return ch + 0x50;
+  if (ch == 0x0490) return 0x0491;
+  return ch;
+}
+
 // Simple case mapping byte by byte; a letter whose other case has no byte in
 // the code page stays as it is.
 CaseTable MakeCaseTable(bool upper) {
   CaseTable table{};
   for (int b = 0; b < 256; ++b) {
     const char16_t ch = Cp1251ToUnicode(static_cast<unsigned char>(b));
-    const UChar32 mapped = upper ? u_toupper(ch) : u_tolower(ch);
-    const int byte = UnicodeToCp1251(static_cast<char32_t>(mapped));
+    const int byte = UnicodeToCp1251(SimpleCase(ch, upper));
     table[b] = static_cast<char>(byte < 0 ? b : byte);
   }
   return table;
@@ -52,24 +74,71 @@ std::string MapBytes(std::string_view text, const CaseTable& table) {
   return out;
 }
 
+// The Unicode library's collation, loaded the first time a text is
+// collated: a program that never collates (most opens, the tools' dumps)
+// starts without it, and the library is the larger part of a start. The
+// names carry the library's version, as its headers spell them.
+#define VORN_ICU_NAME2(name) #name
+#define VORN_ICU_NAME(name) VORN_ICU_NAME2(name)
+
+struct TCollation {
+  decltype(&::ucol_open) Open = nullptr;
+  decltype(&::ucol_setStrength) SetStrength = nullptr;
+  decltype(&::ucol_strcoll) Compare = nullptr;
+  decltype(&::ucol_close) Close = nullptr;
+  decltype(&::u_isalnum) IsAlnum = nullptr;
+};
+
+// Null members when the library cannot be loaded: texts then keep the byte
+// order, as they do without collation data.
+const TCollation& Collation() {
+  static const TCollation collation = [] {
+    TCollation loaded;
+    void* common = ::dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+    void* i18n = ::dlopen("libicui18n.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+    if (common == nullptr || i18n == nullptr) return loaded;
+    TCollation found;
+    found.Open = reinterpret_cast<decltype(found.Open)>(::dlsym(i18n, VORN_ICU_NAME(ucol_open)));
+    found.SetStrength = reinterpret_cast<decltype(found.SetStrength)>(
+        ::dlsym(i18n, VORN_ICU_NAME(ucol_setStrength)));
+    found.Compare =
+        reinterpret_cast<decltype(found.Compare)>(::dlsym(i18n, VORN_ICU_NAME(ucol_strcoll)));
+    found.Close = reinterpret_cast<decltype(found.Close)>(::dlsym(i18n, VORN_ICU_NAME(ucol_close)));
+    found.IsAlnum =
+        reinterpret_cast<decltype(found.IsAlnum)>(::dlsym(common, VORN_ICU_NAME(u_isalnum)));
+    if (found.Open == nullptr || found.SetStrength == nullptr || found.Compare == nullptr ||
+        found.Close == nullptr || found.IsAlnum == nullptr) {
+      return loaded;
+    }
+    return found;
+  }();
+  return collation;
+}
+
+struct TCollatorClose {
+  void operator()(UCollator* collator) const { Collation().Close(collator); }
+};
+using TCollator = std::unique_ptr<UCollator, TCollatorClose>;
+
 // One collator per strength, made once: creating one costs far more than a
 // comparison, and comparisons run once per record pair in a sort.
-std::unique_ptr<icu::Collator> MakeCollator(icu::Collator::ECollationStrength strength) {
+TCollator MakeCollator(UColAttributeValue strength) {
+  const TCollation& collation = Collation();
+  if (collation.Open == nullptr) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Collator> collator(
-      icu::Collator::createInstance(icu::Locale(kCollationLocale), status));
+  TCollator collator(collation.Open(kCollationLocale, &status));
   if (U_FAILURE(status) || !collator) return nullptr;
-  collator->setStrength(strength);
+  collation.SetStrength(collator.get(), strength);
   return collator;
 }
 
-const icu::Collator* CaseInsensitiveCollator() {
-  static const std::unique_ptr<icu::Collator> collator = MakeCollator(icu::Collator::SECONDARY);
+const UCollator* CaseInsensitiveCollator() {
+  static const TCollator collator = MakeCollator(UCOL_SECONDARY);
   return collator.get();
 }
 
-const icu::Collator* CaseSensitiveCollator() {
-  static const std::unique_ptr<icu::Collator> collator = MakeCollator(icu::Collator::TERTIARY);
+const UCollator* CaseSensitiveCollator() {
+  static const TCollator collator = MakeCollator(UCOL_TERTIARY);
   return collator.get();
 }
 
@@ -104,16 +173,14 @@ int CompareBytes(std::string_view a, std::string_view b) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int Collate(const icu::Collator* collator, std::string_view a, std::string_view b) {
+int Collate(const UCollator* collator, std::string_view a, std::string_view b) {
   // Without collation data the byte order is the only order left.
   if (collator == nullptr) return CompareBytes(a, b);
   // Equal keys are common in sorts and searches, and need no collation.
   if (a == b) return 0;
   const Utf16Text wa(a);
   const Utf16Text wb(b);
-  UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult r = collator->compare(wa.Data(), wa.Size(), wb.Data(), wb.Size(), status);
-  if (U_FAILURE(status)) return CompareBytes(a, b);
+  const UCollationResult r = Collation().Compare(collator, wa.Data(), wa.Size(), wb.Data(), wb.Size());
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
@@ -154,18 +221,17 @@ namespace {
 
 std::array<unsigned char, 256> MakePrimaryRanks() {
   std::array<unsigned char, 256> ranks{};
-  const std::unique_ptr<icu::Collator> primary = MakeCollator(icu::Collator::PRIMARY);
+  const TCollator primary = MakeCollator(UCOL_PRIMARY);
   if (!primary) return ranks;
+  const TCollation& collation = Collation();
   std::vector<int> bytes;
   for (int b = 1; b < 256; ++b) {
-    if (u_isalnum(Cp1251ToUnicode(static_cast<unsigned char>(b)))) bytes.push_back(b);
+    if (collation.IsAlnum(Cp1251ToUnicode(static_cast<unsigned char>(b)))) bytes.push_back(b);
   }
   auto compare = [&](int a, int b) {
     const UChar ca = Cp1251ToUnicode(static_cast<unsigned char>(a));
     const UChar cb = Cp1251ToUnicode(static_cast<unsigned char>(b));
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = primary->compare(&ca, 1, &cb, 1, status);
-    return U_FAILURE(status) ? 0 : static_cast<int>(r);
+    return static_cast<int>(collation.Compare(primary.get(), &ca, 1, &cb, 1));
   };
   std::stable_sort(bytes.begin(), bytes.end(), [&](int a, int b) { return compare(a, b) < 0; });
   int rank = 0;

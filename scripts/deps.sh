@@ -26,7 +26,10 @@ VORN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libicu-dev
 # Running the tests: a private X server and typed keys for the X11 suite;
 # the desktop entry, package, metadata, manual and completion checks. (The
 # sanitizer builds use GCC, whose runtimes come with g++.)
-VORN_TEST_PACKAGES=(xvfb xdotool desktop-file-utils dpkg-dev appstream man-db bash-completion)
+VORN_TEST_PACKAGES=(xvfb xdotool desktop-file-utils dpkg-dev appstream man-db bash-completion
+                    # The windows on other desktops: Qt's Russian texts, the Wayland
+                    # plugin and a headless compositor to run it under, a dark theme.
+                    qt6-translations-l10n qt6-wayland weston qt6ct)
 # The fuzzing leg of the test command: clang and its fuzzer and sanitizer
 # runtimes, in the version of the default clang.
 VORN_FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -5,7 +5,10 @@
 // floor), the files in the page cache.
 //
 //   engine_cold_bench [--sizes 24,10000,100000,1000000,10000000] [--runs 5]
-//                     [--pause 3] [--dir DIRECTORY]
+//                     [--pause 3] [--dir DIRECTORY] [--keep]
+//
+// --keep leaves the files of each size in the folder (grades-N.d and
+// grades-N.sqlite), for timing the programs by hand.
 //
 // Each size is measured back to back (the three programs in turn, A B C A
 // B C ...) and then with a pause of --pause seconds before every start, as
@@ -237,6 +240,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   double pause_seconds = 3;
   std::string dir;
+  bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -250,10 +254,12 @@ int main(int argc, char** argv) {
       if (pause_seconds < 0) Fail("--pause must not be negative");
     } else if (arg == "--dir" && has_value) {
       dir = argv[++i];
+    } else if (arg == "--keep") {
+      keep = true;
     } else {
       std::fprintf(stderr,
                    "usage: engine_cold_bench [--sizes 24,10000,100000,1000000,10000000] "
-                   "[--runs 5] [--pause 3] [--dir DIRECTORY]\n");
+                   "[--runs 5] [--pause 3] [--dir DIRECTORY] [--keep]\n");
       return 2;
     }
   }
@@ -264,8 +270,6 @@ int main(int argc, char** argv) {
     dir = made_dir = pattern;
   }
   const std::string folder = OwnFolder();
-  const std::string engine_file = dir + "/grades.d";
-  const std::string sqlite_file = dir + "/grades.sqlite";
   std::printf("# Cold open: a fresh process per open, %d runs, pause %s s (times in ms, peak "
               "memory in MB)\n\n",
               runs, Number(pause_seconds).c_str());
@@ -274,6 +278,9 @@ int main(int argc, char** argv) {
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   for (const int records : sizes) {
+    const std::string stem = dir + "/grades-" + std::to_string(records);
+    const std::string engine_file = stem + ".d";
+    const std::string sqlite_file = stem + ".sqlite";
     {
       const std::vector<bench::TGrade> grades = bench::MakeGrades(records);
       MakeEngineFile(grades, engine_file);
@@ -291,9 +298,11 @@ int main(int argc, char** argv) {
     if (pause_seconds > 0) {
       MeasureMode(records, "after a pause", commands, runs, pause_seconds);
     }
+    if (!keep) {
+      std::remove(engine_file.c_str());
+      std::remove(sqlite_file.c_str());
+    }
   }
-  std::remove(engine_file.c_str());
-  std::remove(sqlite_file.c_str());
-  if (!made_dir.empty()) rmdir(made_dir.c_str());
+  if (!made_dir.empty() && !keep) rmdir(made_dir.c_str());
   return 0;
 }

@@ -14,7 +14,9 @@
 // and maximum of the runs after it (warm); with one repetition the warm
 // figures are those of the first run. The ratio is SQLite's time divided by
 // the engine's: above 1 the engine is faster. For memory it is SQLite's
-// bytes divided by the engine's. Goals apply at 1,000,000 records.
+// bytes divided by the engine's. Goals apply from 1,000,000 records on; where
+// two sizes are ten times apart, how the engine's figures grow between them
+// is shown last.
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchGrades.h"
@@ -256,7 +260,7 @@ constexpr int kLocateCount = 100000;
 // timed per call over the calls it made.
 constexpr double kLocateBudget = 3.0;
 
-void RunSize(int records, int repetitions, const std::string& dir, bool only_save) {
+std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, bool only_save) {
   const std::vector<TGrade> grades = MakeGrades(records);
   const std::string engine_file = dir + "/grades.d";
   const std::string sqlite_file = dir + "/grades.sqlite";
@@ -324,7 +328,7 @@ void RunSize(int records, int repetitions, const std::string& dir, bool only_sav
     std::remove(engine_file.c_str());
     std::remove(sqlite_file.c_str());
     PrintTable(records, repetitions, rows);
-    return;
+    return rows;
   }
 
   // ---- Open: the engine reads its file into memory; SQLite reads every row
@@ -453,7 +457,7 @@ void RunSize(int records, int repetitions, const std::string& dir, bool only_sav
   rows.push_back({"key order on MS, case-sensitive (vs CREATE INDEX)", "ms", engine_sort_cs,
                   sqlite_index_cs, 2});
   rows.push_back({"key order on MS, case-insensitive (vs CREATE INDEX … COLLATE NOCASE)", "ms",
-                  engine_sort_ci, sqlite_index_ci, 2});
+                  engine_sort_ci, sqlite_index_ci, records >= 10000000 ? 2.5 : 2});
   rows.push_back({"Locate MS, each (vs indexed prepared look-up)", "µs", engine_locate_cs,
                   sqlite_lookup_cs, 3});
   rows.push_back({"Locate MS with loCaseInsensitive on the case-insensitive order, each (vs "
@@ -554,11 +558,43 @@ void RunSize(int records, int repetitions, const std::string& dir, bool only_sav
   sqlite_memory.First = sqlite_memory.Median = sqlite_memory.Min = sqlite_memory.Max =
       static_cast<double>(sqlite_bytes) / records;
   rows.push_back({"memory per record after open (vs :memory: copy)", "B", engine_memory,
-                  sqlite_memory, 0.5});
+                  sqlite_memory, 1 / 1.6});
 
   std::remove(engine_file.c_str());
   std::remove(sqlite_file.c_str());
   PrintTable(records, repetitions, rows);
+  std::printf("\nThe first open in the process ÷ a warm open: %s (goal at 1M: ≤ 2)\n",
+              Number(engine_open.First / engine_open.Median).c_str());
+  std::fflush(stdout);
+  return rows;
+}
+
+// How the engine's warm figures grow from `small` records to `large`: a
+// linear figure by at most 12× for ten times the records, a sort by at most
+// 1.3× what n log n predicts; a figure per call or per record is shown
+// without a goal.
+void PrintGrowth(int small, int large, const std::vector<TRow>& from, const std::vector<TRow>& to) {
+  const double times = static_cast<double>(large) / small;
+  const double sort_prediction = times * std::log(static_cast<double>(large)) /
+                                 std::log(static_cast<double>(small));
+  std::printf("\n### The engine from %d to %d records\n\n", small, large);
+  std::printf("| figure | grows | expected | met |\n|---|---|---|---|\n");
+  for (std::size_t i = 0; i < from.size() && i < to.size(); ++i) {
+    const double grows = to[i].Engine.Median / from[i].Engine.Median;
+    std::string expected = "–";
+    std::string met = "–";
+    if (from[i].Figure.rfind("key order", 0) == 0) {
+      expected = "≤ " + Number(1.3 * sort_prediction) + " (1.3 × n log n's " +
+                 Number(sort_prediction) + ")";
+      met = grows <= 1.3 * sort_prediction ? "yes" : "NO";
+    } else if (from[i].Unit == "ms") {
+      expected = "≤ " + Number(1.2 * times);
+      met = grows <= 1.2 * times ? "yes" : "NO";
+    }
+    std::printf("| %s | %s× | %s | %s |\n", from[i].Figure.c_str(), Number(grows).c_str(),
+                expected.c_str(), met.c_str());
+  }
+  std::fflush(stdout);
 }
 
 std::vector<int> ParseSizes(const std::string& text) {
@@ -610,7 +646,13 @@ int main(int argc, char** argv) {
   }
   std::printf("# The engine beside SQLite %s (times in ms unless marked µs; memory in bytes)\n",
               sqlite3_libversion());
-  for (int records : sizes) RunSize(records, repetitions, dir, only_save);
+  std::vector<std::pair<int, std::vector<TRow>>> runs;
+  for (int records : sizes) runs.emplace_back(records, RunSize(records, repetitions, dir, only_save));
+  for (const auto& [small, from] : runs) {
+    for (const auto& [large, to] : runs) {
+      if (large == small * 10) PrintGrowth(small, large, from, to);
+    }
+  }
   if (!made_dir.empty()) rmdir(made_dir.c_str());
   return 0;
 }

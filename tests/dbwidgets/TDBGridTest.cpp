@@ -625,3 +625,31 @@ TEST_F(GridTest, WheelOverAnUntouchedNewRecordLandsWhereTheArrowsDo) {
 
 }  // namespace
 }  // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// The keyboard coming back to the grid while its editor is open (Tab into
+// it, or the window shown again) goes on into the editor: nothing typed next
+// is lost.
+TEST_F(GridTest, FocusReturningToTheGridWithTheEditorOpenKeepsTheTyping) {
+  Press(Qt::Key_Down);
+  Press(Qt::Key_F2);
+  ASSERT_TRUE(EditorShown());
+  Type("X");
+  for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::OtherFocusReason}) {
+    grid->setFocus(reason);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), grid->InplaceEditor()) << reason;
+    Type("Y");
+  }
+  EXPECT_EQ(EditorText(), "XYYY");
+  Press(Qt::Key_Return);
+  EXPECT_FALSE(EditorShown());
+  EXPECT_EQ(Current("MS"), "XYYY");
+  // Hiding the editor still leaves the keyboard with the grid.
+  EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+}  // namespace
+}  // namespace dbwtest

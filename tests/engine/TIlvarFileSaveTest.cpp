@@ -65,39 +65,33 @@ std::vector<std::string> NamesInStore(const TIlvarCursor& store) {
   return names;
 }
 
-// The writer's settings for one test, put back after it.
-class TWritingScope {
- public:
-  explicit TWritingScope(const TIlvarFileWriting& writing) : saved_(FileWriting()) {
-    FileWriting() = writing;
-  }
-  ~TWritingScope() { FileWriting() = saved_; }
-  TWritingScope(const TWritingScope&) = delete;
-  TWritingScope& operator=(const TWritingScope&) = delete;
-
- private:
-  TIlvarFileWriting saved_;
-};
-
 constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 
-// The writer's ways to a file: the defaults (one piece, this thread only),
-// small pieces, and blocks of several sizes made by one to four threads.
-const TIlvarFileWriting kWritings[] = {
+// The writer's ways to a file: one piece on this thread only, small
+// pieces, and parts of several sizes made by one to four workers beside it.
+TIlvarParallel Writing(std::size_t write_bytes, std::size_t parallel_records,
+                       std::size_t part_records, int makers) {
+  return {.Workers = makers + 1,
+          .PartRecords = part_records,
+          .ParallelRecords = parallel_records,
+          .RecordsPerWorker = 1,
+          .WriteBytes = write_bytes};
+}
+const TIlvarParallel kWritings[] = {
     {},
-    {64, kNever, 16, 4},
-    {64, 1, 1, 3},
-    {64, 1, 7, 2},
-    {std::size_t{1} << 20, 1, 50, 1},
-    {4096, 100, 64, 4},
+    Writing(64, kNever, 16, 4),
+    Writing(64, 1, 1, 3),
+    Writing(64, 1, 7, 2),
+    Writing(std::size_t{1} << 20, 1, 50, 1),
+    Writing(4096, 100, 64, 4),
 };
 
-std::string Describe(const TIlvarFileWriting& writing) {
-  return "pieces of " + std::to_string(writing.PieceBytes) + ", blocks of " +
-         std::to_string(writing.BlockRecords) + " from " +
+std::string Describe(const TIlvarParallel& writing) {
+  return "pieces of " + std::to_string(writing.WriteBytes) + ", parts of " +
+         std::to_string(writing.PartRecords) + " from " +
          (writing.ParallelRecords == kNever ? std::string("never")
                                             : std::to_string(writing.ParallelRecords)) +
-         " handles on, " + std::to_string(writing.Threads) + " threads";
+         " handles on, " + std::to_string(writing.Workers - 1) + " workers beside the writer";
 }
 
 std::string RandomBytes(std::mt19937& random, std::size_t length, int lowest) {
@@ -335,10 +329,10 @@ TEST_F(TIlvarFileSaveTest, EveryWayToTheFileWritesTheBytesOfTheStream) {
       MakeRandomTable(store, *table.Description, table.Fields, 300, seed);
       const std::string expected = SaveBytes(store);
       ASSERT_NE(expected.rfind("refused: ", 0), 0u) << expected;
-      for (const TIlvarFileWriting& writing : kWritings) {
+      for (const TIlvarParallel& writing : kWritings) {
         SCOPED_TRACE(Describe(writing) + ", " + std::to_string(table.Fields) + " fields, seed " +
                      std::to_string(seed));
-        TWritingScope scope(writing);
+        store.Parallel = writing;
         std::string message = "stale";
         ASSERT_TRUE(store.SaveToFile(path, {}, false, "", message)) << message;
         EXPECT_EQ(message, "");
@@ -354,7 +348,7 @@ TEST_F(TIlvarFileSaveTest, ATableWithoutLiveRecordsIsWrittenInBlocksToo) {
   std::string message;
   ASSERT_TRUE(LoadBytes(store, Grades({"a", "b", "c"}), message));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.DeleteRecord(store.HandleAt(i), message));
-  TWritingScope scope({64, 1, 2, 2});
+  store.Parallel = Writing(64, 1, 2, 2);
   ASSERT_TRUE(store.SaveToFile(Path("empty.d"), {}, false, "", message)) << message;
   EXPECT_EQ(ReadFile(Path("empty.d")), Grades({}));
 }
@@ -368,7 +362,7 @@ TEST_F(TIlvarFileSaveTest, ASaveThatReportsProgressReportsItAsTheStreamDoes) {
   ASSERT_FALSE(expected_reports.empty());
   std::vector<int> reports;
   store.OnProgress = [&](int percent) { reports.push_back(percent); };
-  TWritingScope scope({64, 1, 7, 4});
+  store.Parallel = Writing(64, 1, 7, 4);
   std::string message;
   ASSERT_TRUE(store.SaveToFile(Path("progress.d"), {}, false, "", message)) << message;
   EXPECT_EQ(reports, expected_reports);
@@ -402,10 +396,10 @@ TEST_F(TIlvarFileSaveTest, AWriteThatFailsLeavesTheOldFileAndNoTemporary) {
   const std::string path = Path("full.d");
   TIlvarCursor store;
   MakeRandomTable(store, kInline, 5, 300, 4);
-  for (const TIlvarFileWriting& writing : kWritings) {
+  for (const TIlvarParallel& writing : kWritings) {
     SCOPED_TRACE(Describe(writing));
     WriteFile(path, "previous");
-    TWritingScope scope(writing);
+    store.Parallel = writing;
     std::string message;
     bool saved = true;
     {

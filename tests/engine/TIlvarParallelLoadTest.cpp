@@ -7,15 +7,19 @@
 // position, for sound buffers and for damaged ones, strict and lenient.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/TIlvarCursor.h"
+#include "platform/FileImage.h"
 #include "platform/Stream.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
 #include "tests/engine/TableBytes.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/ScratchDir.h"
 
 namespace ilvar::testing {
 namespace {
@@ -28,9 +32,9 @@ struct TLoaded {
   std::string Saved;                 // the records written back
 };
 
-TLoaded LoadWith(const std::string& bytes, bool partial_open, const TIlvarCursor::TLoadPlan& plan) {
+TLoaded LoadWith(const std::string& bytes, bool partial_open, const TIlvarParallel& plan) {
   TIlvarCursor store;
-  store.LoadPlan = plan;
+  store.Parallel = plan;
   store.SetPartialOpen(partial_open);
   plat::TMemoryStream stream;
   stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
@@ -119,7 +123,7 @@ std::string RandomTable(std::mt19937& random) {
 
 TEST(TIlvarParallelLoad, GivesExactlyWhatThePlainLoadGives) {
   std::mt19937 random(20261219);
-  const TIlvarCursor::TLoadPlan plain{1, 16384, 65536, false};
+  const TIlvarParallel plain{.Workers = 1, .QuickPass = false};
   int damaged = 0;
   int loaded_records = 0;
   for (int round = 0; round < 400; ++round) {
@@ -128,11 +132,13 @@ TEST(TIlvarParallelLoad, GivesExactlyWhatThePlainLoadGives) {
     const TLoaded expected = LoadWith(bytes, partial_open, plain);
     // One thread with the quick pass, or several.
     const int workers = static_cast<int>(random() % 6);
-    const TIlvarCursor::TLoadPlan spread{workers == 0 ? 1 : workers + 1,
-                                         1 + static_cast<std::int32_t>(random() % 9), 0, true};
+    const TIlvarParallel spread{.Workers = workers == 0 ? 1 : workers + 1,
+                                .PartRecords = 1 + random() % 9,
+                                .ParallelRecords = 0,
+                                .RecordsPerWorker = 1};
     const TLoaded got = LoadWith(bytes, partial_open, spread);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(spread.Workers) +
-                 " workers, chunks of " + std::to_string(spread.ChunkRecords));
+                 " workers, parts of " + std::to_string(spread.PartRecords));
     ASSERT_EQ(got.Loaded, expected.Loaded);
     ASSERT_EQ(got.Message, expected.Message);
     ASSERT_EQ(got.Position, expected.Position);
@@ -163,18 +169,49 @@ TEST(TIlvarParallelLoad, ALargeTableLoadsTheSameOnOneThreadAndOnMany) {
   }
   const std::string bytes =
       Finish(Header(records, 3, Description({"XXX.MS K", "XXX.NOTE s", "XXX.KOEF f"})) + rows);
-  const TLoaded expected = LoadWith(bytes, false, {1, 16384, 65536, false});
+  const TLoaded expected = LoadWith(bytes, false, {.Workers = 1, .QuickPass = false});
   ASSERT_TRUE(expected.Loaded) << expected.Message;
   ASSERT_EQ(expected.Handles.size(), static_cast<std::size_t>(records));
   TIlvarCursor defaults;
-  ASSERT_GT(defaults.LoadPlan.Workers, 0);
-  const TLoaded got = LoadWith(bytes, false, {std::max(defaults.LoadPlan.Workers, 2),
-                                              defaults.LoadPlan.ChunkRecords,
-                                              defaults.LoadPlan.MinRecords});
+  ASSERT_GT(defaults.Parallel.Workers, 0);
+  TIlvarParallel spread = defaults.Parallel;
+  spread.Workers = std::max(spread.Workers, 2);
+  const TLoaded got = LoadWith(bytes, false, spread);
   EXPECT_EQ(got.Message, "");
   EXPECT_EQ(got.Position, expected.Position);
   EXPECT_EQ(got.Handles, expected.Handles);
   EXPECT_EQ(got.Saved, expected.Saved);
+}
+
+TEST(TIlvarParallelLoad, AFileCutShortUnderItsImageFailsAsAFileThatCannotBeRead) {
+  // The file is mapped whole; another program then cuts it to its first
+  // page before the records are read. The load, on one thread or many,
+  // reads zeros where the file was lost, and says the file cannot be read.
+  std::string rows;
+  const int records = 50000;
+  for (int record = 0; record < records; ++record) {
+    const TCell name = Text("grade " + std::to_string(record));
+    const TCell koef = Fixed(record + 0.5);
+    rows += std::string{static_cast<char>(name.Length), static_cast<char>(koef.Length)} +
+            name.Bytes + koef.Bytes;
+  }
+  const std::string bytes =
+      Finish(Header(records, 2, Description({"XXX.MS K", "XXX.KOEF f"})) + rows);
+  testsupport::TScratchDir scratch;
+  const std::string path = scratch.File("cut.d");
+  for (int workers : {1, 4}) {
+    testsupport::WriteFileBytes(path, bytes);
+    plat::TFileImage image(path);
+    ASSERT_EQ(::truncate(path.c_str(), ::sysconf(_SC_PAGESIZE)), 0);
+    TIlvarCursor store;
+    store.Parallel = {.Workers = workers, .PartRecords = 1000, .ParallelRecords = 0,
+                      .RecordsPerWorker = 1};
+    std::string message;
+    EXPECT_EQ(testsupport::ErrorOf([&] { store.LoadFromStream(image, message); }),
+              "Stream read error");
+    EXPECT_EQ(store.HandleCount(), 0);
+    EXPECT_EQ(store.DescriptorCount(), 0);
+  }
 }
 
 }  // namespace

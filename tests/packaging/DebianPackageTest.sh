@@ -125,7 +125,13 @@ if command -v dpkg-shlibdeps >/dev/null; then
   for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
     check "programs need $needed" grep -qx "$needed" "$scratch/shlibs"
   done
-  check "programs need ICU" grep -qE '^libicu[0-9]+$' "$scratch/shlibs"
+  # The collation library is loaded when first used, so the package names
+  # it itself, at the version built with.
+  check "the package names ICU" grep -qx ' ${vorn:Icu},' "$control"
+  icu_major=$(dpkg-query -W -f '${Version}' libicu-dev | cut -d. -f1)
+  check "ICU is named at the version built with" \
+    grep -qF -- '-Vvorn:Icu=libicu$(VORN_ICU_MAJOR)' "$source_dir/debian/rules"
+  check "that version is a library package" dpkg-query -W "libicu$icu_major" >/dev/null
 fi
 
 check_summary

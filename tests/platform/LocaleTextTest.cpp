@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <string>
 
@@ -27,6 +28,21 @@ TEST(LocaleText, UpperAndLowerCaseCyrillicAndLatin) {
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToCp1251(c.upper), plat::AnsiUpperCase(Utf8ToCp1251(c.lower))) << c.upper;
     EXPECT_EQ(Utf8ToCp1251(c.lower), plat::AnsiLowerCase(Utf8ToCp1251(c.upper))) << c.lower;
+  }
+}
+
+TEST(LocaleText, CaseMappingIsTheUnicodeLibrarysForEveryByte) {
+  // The mapping is kept without the library; it must be the library's.
+  for (int b = 0; b < 256; ++b) {
+    const char16_t ch = plat::Cp1251ToUnicode(static_cast<unsigned char>(b));
+    for (bool upper : {true, false}) {
+      const int mapped = plat::UnicodeToCp1251(
+          static_cast<char32_t>(upper ? u_toupper(ch) : u_tolower(ch)));
+      const std::string byte(1, static_cast<char>(b));
+      const std::string expected(1, static_cast<char>(mapped < 0 ? b : mapped));
+      EXPECT_EQ(upper ? plat::AnsiUpperCase(byte) : plat::AnsiLowerCase(byte), expected)
+          << "byte " << b << (upper ? " upper" : " lower");
+    }
   }
 }
 
