@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QTranslator>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,21 @@ bool PrepareDisplay(int argc, char** argv) {
 TVornWindows::TVornWindows() = default;
 TVornWindows::~TVornWindows() = default;
 
+QTranslator* InstallQtTranslation(QApplication& app) {
+  // Qt's own texts (the edits' context menu, the colour dialog) in the
+  // program's language, where the translation is installed; the program's
+  // own texts are its own and never go through it.
+  auto* translator = new QTranslator(&app);
+  if (!translator->load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
+}
+
 void InitApplication(QApplication& app) {
+  InstallQtTranslation(app);
   app.setApplicationName("vorn");
   app.setFont(ProgramFont());
   app.setWindowIcon(SvgIcon(":/vorn/vorn.svg"));

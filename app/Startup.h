@@ -4,6 +4,7 @@
 #include <memory>
 
 class QApplication;
+class QTranslator;
 
 namespace vorn {
 
@@ -29,8 +30,14 @@ struct TVornWindows {
 // program says the same and ends with status 1 instead of aborting.
 bool PrepareDisplay(int argc, char** argv);
 
-// Readies the application before any window: its title, the font of every
-// window and the icon.
+// Loads Qt's Russian translation ("qtbase_ru" from Qt's translations
+// folder) for Qt's own texts; null, and nothing installed, where it is not
+// there. The texts the program gives (captions, messages, the buttons of its
+// message boxes) are set explicitly and stay as they are.
+QTranslator* InstallQtTranslation(QApplication& app);
+
+// Readies the application before any window: Qt's translation, its title,
+// the font of every window and the icon.
 void InitApplication(QApplication& app);
 
 // Creates the windows in their order, the main window first, then the grade

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -116,15 +117,15 @@ TForm1::~TForm1() {
 // ---- Layout
 
 void TForm1::CreateMenusAndTools() {
-  Exit = new QAction(SvgIcon(":/vorn/tools/exit.svg"), Utf8("Выход"), this);
+  Exit = new QAction(SvgIcon(":/vorn/tools/exit.svg"), Utf8("&Выход"), this);
   Exit->setObjectName("Exit");
-  MS = new QAction(SvgIcon(":/vorn/tools/grades.svg"), Utf8("Марка стали"), this);
+  MS = new QAction(SvgIcon(":/vorn/tools/grades.svg"), Utf8("&Марка стали"), this);
   MS->setObjectName("MS");
-  Color = new QAction(SvgIcon(":/vorn/tools/color.svg"), Utf8("Цвет"), this);
+  Color = new QAction(SvgIcon(":/vorn/tools/color.svg"), Utf8("&Цвет"), this);
   Color->setObjectName("Color");
-  Help = new QAction(SvgIcon(":/vorn/tools/help.svg"), Utf8("Помощь"), this);
+  Help = new QAction(SvgIcon(":/vorn/tools/help.svg"), Utf8("&Помощь"), this);
   Help->setObjectName("Help");
-  info = new QAction(SvgIcon(":/vorn/tools/info.svg"), Utf8("О программе"), this);
+  info = new QAction(SvgIcon(":/vorn/tools/info.svg"), Utf8("&О программе"), this);
   info->setObjectName("info");
   const std::pair<QAction*, void (TForm1::*)()> commands[] = {
       {Exit, &TForm1::ExitExecute}, {MS, &TForm1::MSExecute},     {Color, &TForm1::ColorExecute},
@@ -134,16 +135,26 @@ void TForm1::CreateMenusAndTools() {
     connect(action, &QAction::triggered, this,
             [this, handler = handler] { dbw::Guarded([this, handler] { (this->*handler)(); }); });
   }
+  // The menus' letters (underlined where the desktop shows them) and these
+  // keys are window commands: no field ever sees them as characters.
+  Help->setShortcut(QKeySequence(Qt::Key_F1));
 
   QMenuBar* menu = menuBar();
   menu->setObjectName("MainMenu1");
   menu->setFixedHeight(kMenuBarHeight);
-  menu->addMenu(Utf8("Файл"))->addAction(Exit);
-  menu->addMenu(Utf8("БД"))->addAction(MS);
-  menu->addMenu(Utf8("Настройки"))->addAction(Color);
-  QMenu* help_menu = menu->addMenu(Utf8("Помощь"));
+  menu->addMenu(Utf8("&Файл"))->addAction(Exit);
+  menu->addMenu(Utf8("&БД"))->addAction(MS);
+  menu->addMenu(Utf8("&Настройки"))->addAction(Color);
+  QMenu* help_menu = menu->addMenu(Utf8("&Помощь"));
   help_menu->addAction(Help);
   help_menu->addAction(info);
+  // F10 opens the first menu, as on other desktops.
+  auto* open_menu = new QAction(this);
+  open_menu->setObjectName("OpenMenu");
+  open_menu->setShortcut(QKeySequence(Qt::Key_F10));
+  connect(open_menu, &QAction::triggered, menu,
+          [menu] { menu->setActiveAction(menu->actions().first()); });
+  addAction(open_menu);
 
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName("ToolBar1");
@@ -290,12 +301,63 @@ void TForm1::CreateControls() {
   connect(SpeedButton3, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton3Click));
   connect(SpeedButton4, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton4Click));
 
+  // The buttons take no focus: keys of their own reach them from any field.
+  const std::pair<QToolButton*, Qt::Key> keys[] = {
+      {SpeedButton3, kGivenUnitKey}, {SpeedButton4, kTotalUnitKey}, {SpeedButton2, kClearKey}};
+  for (const auto& [button, key] : keys) {
+    auto* command = new QAction(this);
+    command->setObjectName(button->objectName() + "Key");
+    command->setShortcut(QKeySequence(key));
+    connect(command, &QAction::triggered, button, [button = button] {
+      if (button->isEnabled()) button->click();
+    });
+    addAction(command);
+  }
+  // Enter in any input field calculates, before the field's key filter
+  // (which refuses it as a character) sees it.
+  for (QWidget* field : std::initializer_list<QWidget*>{ComboBox1, Edit1, Edit2, Edit3, Edit4,
+                                                         Edit5, Edit6, Edit7, Edit8, Edit9,
+                                                         Edit10})
+    field->installEventFilter(this);
+
   const std::pair<TEdit*, TKeyRule> filters[] = {
       {Edit1, krGivenWeight}, {Edit2, krGivenLength}, {Edit7, krNumber},
       {Edit8, krNumber},      {Edit9, krDigits},      {Edit10, krNumber},
   };
   for (const auto& [edit, rule] : filters) {
     edit->OnKeyPress = [this, edit = edit, rule = rule](char& key) { FilterKey(edit, rule, key); };
+  }
+}
+
+void TForm1::NameControls() {
+  // What a screen reader says for each control: the label's text with its
+  // unit, the group it belongs to as its description.
+  const QString given_unit = SpeedButton3->text();
+  const QString total_unit = SpeedButton4->text();
+  const struct {
+    QWidget* Control;
+    QString Name;
+  } names[] = {
+      {ComboBox1, Utf8("Марка стали")},
+      {Edit7, Utf8("Диаметр, мм.")},
+      {Edit8, Utf8("Толщина стенки, мм.")},
+      {Edit9, Utf8("Длина трубы, мм.")},
+      {Edit1, Utf8("Общий вес, ") + given_unit},
+      {Edit2, Utf8("Общая длина, м.")},
+      {Edit10, Utf8("Количество, шт.")},
+      {SpeedButton3, Utf8("Единица общего веса: ") + given_unit},
+      {SpeedButton1, Utf8("Расчитать")},
+      {Edit3, Utf8("Вес 1 м.п., кг.")},
+      {Edit4, Utf8("Общий вес, ") + total_unit},
+      {SpeedButton4, Utf8("Единица общего веса результата: ") + total_unit},
+      {Edit5, Utf8("Общая длина, м.")},
+      {Edit6, Utf8("Количество, шт.")},
+      {SpeedButton2, Utf8("Очистить")},
+  };
+  for (const auto& each : names) {
+    each.Control->setAccessibleName(each.Name);
+    if (auto* group = qobject_cast<QGroupBox*>(each.Control->parentWidget()))
+      each.Control->setAccessibleDescription(group->title());
   }
 }
 
@@ -357,6 +419,19 @@ void TForm1::ApplyColors() {
   }
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier && SpeedButton1->isEnabled()) {
+      SpeedButton1->click();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // A theme changed while the program runs: the texts follow it where they
@@ -377,7 +452,8 @@ void TForm1::showEvent(QShowEvent* event) {
 // ---- Settings
 
 void TForm1::FormCreate() {
-  const plat::TIniFile ini(SettingsFileName());
+  // Read once: every setting comes from the one reading.
+  const plat::TMemIniFile ini(SettingsFileName());
   SpeedButton3->setText(
       dbw::ToQt(KnownUnit(ini.ReadString(kSectionUses, kKeyGivenUnit, std::string(kTonnes)))));
   SpeedButton4->setText(
@@ -385,17 +461,21 @@ void TForm1::FormCreate() {
   SetPanel4Color(ini.ReadInteger(kSectionColor, kKeyColor, clWhite));
   color_dialog1_.SetColor(ini.ReadInteger(kSectionColor, kKeyColor, clWhite));
   LoadGrades();
+  NameControls();
 }
 
 void TForm1::FormClose() {
   const std::string file_name = SettingsFileName();
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(file_name).parent_path(), ignored);
-  plat::TIniFile ini(file_name);
+  // Read afresh, so that what another run wrote to other keys is kept, and
+  // written once with all three: the file has all of them or none.
+  plat::TMemIniFile ini(file_name);
   std::string message;
   if (!ini.WriteString(kSectionUses, kKeyGivenUnit, Cp1251(SpeedButton3->text()), message) ||
       !ini.WriteString(kSectionUses, kKeyTotalUnit, Cp1251(SpeedButton4->text()), message) ||
-      !ini.WriteInteger(kSectionColor, kKeyColor, panel4_color_, message)) {
+      !ini.WriteInteger(kSectionColor, kKeyColor, panel4_color_, message) ||
+      !ini.UpdateFile(message)) {
     plat::Messages().ShowError(message);
   }
 }
@@ -523,6 +603,9 @@ void TForm1::WriteSheet(const TWeightSheet& before, const TWeightSheet& after) {
     SpeedButton3->setText(dbw::ToQt(after.GivenWeightUnit));
   if (after.TotalWeightUnit != before.TotalWeightUnit)
     SpeedButton4->setText(dbw::ToQt(after.TotalWeightUnit));
+  if (after.GivenWeightUnit != before.GivenWeightUnit ||
+      after.TotalWeightUnit != before.TotalWeightUnit)
+    NameControls();
   write(Edit1, before.GivenWeight, after.GivenWeight);
   write(Edit3, before.MetreWeight, after.MetreWeight);
   write(Edit4, before.TotalWeight, after.TotalWeight);

@@ -38,6 +38,13 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
+  // The keys of the buttons that take no focus: the unit of the given total
+  // weight, the unit of the resulting total weight, and "Очистить". Enter
+  // in any field runs "Расчитать" while it is enabled; F1 opens the help.
+  static constexpr Qt::Key kGivenUnitKey = Qt::Key_F6;
+  static constexpr Qt::Key kTotalUnitKey = Qt::Key_F7;
+  static constexpr Qt::Key kClearKey = Qt::Key_F8;
+
   // Creates the controls and components, opens Table1 (raising the table's
   // error, "Table1: Error opening file ms.d" for a missing file), then runs
   // FormCreate: reads the settings and loads the grades.
@@ -81,6 +88,7 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -93,6 +101,8 @@ class TForm1 : public QMainWindow {
   // what the window's height grows by.
   int FitToStyle();
   void SetPanel4Color(TColor color);
+  // The accessible names, which name the units the buttons show.
+  void NameControls();
   void ApplyColors();
 
   // Settings.

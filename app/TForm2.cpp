@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "app/ProgramFont.h"
 #include "app/TForm1.h"
 #include "app/TPanel.h"
 #include "dbwidgets/Guard.h"
@@ -46,6 +47,8 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
       form1_(form1) {
   setObjectName("Form2");
   setWindowTitle(Utf8("БД Марка стали"));
+  // The program's face whatever a desktop theme gives the application later.
+  setFont(ProgramFont());
   setFixedSize(218, 165);
   move(337, 214);
 
@@ -66,6 +69,7 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
       {"KOEF", Utf8("Плотность"), Qt::AlignHCenter, kKoefWidth},
   });
   DBGrid1->SetDataSource(&form1_.DataSource1());
+  DBGrid1->setAccessibleName(Utf8("Марки стали"));
 
   DBNavigator1 = new dbw::TDBNavigator(Panel1);
   DBNavigator1->setObjectName("DBNavigator1");
@@ -74,6 +78,7 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
   DBNavigator1->SetFlat(true);
   DBNavigator1->SetShowHint(false);
   DBNavigator1->SetDataSource(&form1_.DataSource1());
+  DBNavigator1->setAccessibleName(Utf8("Записи"));
 
   // The colour command recolours the inner panel at once, shown or not.
   connect(&form1_, &TForm1::colorChanged, this, &TForm2::SetPanel2Color);

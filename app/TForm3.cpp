@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <utility>
 
+#include "app/ProgramFont.h"
 #include "app/TSvgImage.h"
 #include "dbwidgets/Contrast.h"
 #include "dbwidgets/Guard.h"
@@ -88,6 +89,8 @@ TForm3::TForm3(std::function<QColor()> panel4_color, QWidget* parent)
   // No caption text. An empty title would make the window system show the
   // program's name in its place; a blank shows nothing.
   setWindowTitle(" ");
+  // The program's face whatever a desktop theme gives the application later.
+  setFont(ProgramFont());
   setFixedSize(219, 258);
   setAutoFillBackground(true);
 
@@ -124,6 +127,7 @@ TForm3::TForm3(std::function<QColor()> panel4_color, QWidget* parent)
   SetBackground(Label2, QPalette::WindowText, Qt::blue);
 
   Bevel3 = CreateBevel(this, "Bevel3", 8, 184, 201);
+  Memo2->setAccessibleName(Utf8("Назначение программы"));
 
   Memo1 = CreateMemo(this, "Memo1", {0, 191, 217, 41}, QString());
 
@@ -133,6 +137,8 @@ TForm3::TForm3(std::function<QColor()> panel4_color, QWidget* parent)
   SpeedButton1->setGeometry(8, 233, 203, 22);
   SpeedButton1->setAutoRaise(true);
   SpeedButton1->setFocusPolicy(Qt::NoFocus);
+  Memo1->setAccessibleName(Utf8("Сведения о программе"));
+  Image1->setAccessibleName(Utf8("VORN калькулятор"));
   connect(SpeedButton1, &QToolButton::clicked, this,
           [this] { dbw::Guarded([this] { SpeedButton1Click(); }); });
 }

@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "dbwidgets/Contrast.h"
+
 namespace vorn {
 
 namespace {
@@ -59,8 +61,11 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   // The windows' bitmap face has no large sizes for the headings: the help
   // reads in a scalable one.
   browser_->setFont(QFont("Liberation Sans", 10));
+  // The headings' blue, or one that reads on a dark theme's page.
+  const QColor heading =
+      dbw::ReadableOn(browser_->palette().color(QPalette::Base), QColor(0x1f, 0x44, 0x70));
   browser_->document()->setDefaultStyleSheet(
-      "h1, h2 { color: #1f4470; } pre { margin-left: 16px; }");
+      QString("h1, h2 { color: %1; } pre { margin-left: 16px; }").arg(heading.name()));
   browser_->setSource(QUrl(kHelpPage));
 
   auto* splitter = new QSplitter;

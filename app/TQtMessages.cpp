@@ -86,7 +86,8 @@ void TQtMessages::ShowError(const std::string& text) {
   box.setWindowTitle(QString::fromUtf8(kAppTitleUtf8));
   box.setIcon(QMessageBox::Critical);
   box.setText(dbw::ToQt(ErrorReportText(text)));
-  box.setStandardButtons(QMessageBox::Ok);
+  // Named here, not by Qt, so that Qt's translation leaves it as it is.
+  box.setDefaultButton(box.addButton(QString::fromUtf8("OK"), QMessageBox::AcceptRole));
   box.exec();
 }
 

@@ -37,16 +37,23 @@ set(VORN_PC_REQUIRES_dataset "vorn-platform = ${PROJECT_VERSION}")
 set(VORN_PC_REQUIRES_engine "vorn-dataset = ${PROJECT_VERSION}")
 set(VORN_PC_REQUIRES_dbwidgets "vorn-dataset = ${PROJECT_VERSION}, Qt6Widgets")
 set_property(GLOBAL PROPERTY VORN_PUBLIC_HEADERS "")
-set_property(GLOBAL PROPERTY VORN_SHARED_TARGETS "")
 
 # The include root of a folder of the source tree, <roots>/<folder>, which
 # holds one link, <folder>, to the folder itself, so that "<folder>/<Header>.h"
 # is found there and nothing else is.
 function(vorn_folder_root variable folder)
   set(root ${VORN_INCLUDE_ROOTS}/${folder})
-  if(NOT IS_SYMLINK ${root}/${folder})
+  set(link ${root}/${folder})
+  set(source ${PROJECT_SOURCE_DIR}/${folder})
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} current)
+    if(NOT current STREQUAL source)
+      file(REMOVE ${link})  # a build tree reused for a moved source tree
+    endif()
+  endif()
+  if(NOT IS_SYMLINK ${link})
     file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    file(CREATE_LINK ${source} ${link} SYMBOLIC)
   endif()
   set(${variable} ${root} PARENT_SCOPE)
 endfunction()
@@ -121,7 +128,6 @@ function(vorn_library target)
   # Only the project's namespaces leave the library (cmake/vorn.map).
   target_link_options(${shared} PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/vorn.map -Wl,-Bsymbolic-functions)
-  set_property(GLOBAL APPEND PROPERTY VORN_SHARED_TARGETS ${shared})
 
   if(VORN_INSTALL)
     install(TARGETS ${shared} EXPORT ${L_EXPORT}

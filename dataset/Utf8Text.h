@@ -23,7 +23,6 @@ std::string AsUtf8(const TField& field);
 // With umRefuse a text that would lose a character raises EConvertError
 // "Text has no Windows-1251 form at byte <offset>: '<text with ?>'" and leaves the
 // field as it was. Errors of SetAsString itself pass through unchanged.
-void SetAsUtf8(TField& field, const std::string& text,
-               TUtf8Unmappable unmappable = umQuestionMark);
+void SetAsUtf8(TField& field, const std::string& text, TUtf8Unmappable unmappable = umQuestionMark);
 
 }  // namespace ds

@@ -55,12 +55,16 @@ double ContrastRatio(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor FarEnd(const QColor& background) {
+  return ContrastRatio(background, Qt::white) >= ContrastRatio(background, Qt::black)
+             ? QColor(Qt::white)
+             : QColor(Qt::black);
+}
+
 QColor ReadableOn(const QColor& background, const QColor& wanted, double minimum) {
   if (ContrastRatio(background, wanted) >= minimum) return wanted;
   // Toward the end of the scale the background is farther from.
-  const QColor end = ContrastRatio(background, Qt::white) >= ContrastRatio(background, Qt::black)
-                         ? QColor(Qt::white)
-                         : QColor(Qt::black);
+  const QColor end = FarEnd(background);
   for (int step = 1; step < 20; ++step) {
     const QColor tried = Mix(wanted, end, step / 20.0);
     if (ContrastRatio(background, tried) >= minimum) return tried;
@@ -78,7 +82,12 @@ void SetReadableBackground(QWidget* widget, QPalette::ColorRole role, const QCol
   for (QPalette::ColorGroup group : kGroups) {
     palette.setColor(group, role, background);
     for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-      palette.setColor(group, text, ReadableOn(background, base.color(group, text)));
+      // A theme's text colour that does not read gives way to black or
+      // white, as the fields of other programs show it.
+      const QColor wanted = base.color(group, text);
+      palette.setColor(
+          group, text,
+          ContrastRatio(background, wanted) >= kTextContrast ? wanted : FarEnd(background));
     }
     if (role != QPalette::Button &&
         ContrastRatio(base.color(group, QPalette::Button),

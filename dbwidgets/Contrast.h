@@ -17,6 +17,9 @@ double ContrastRatio(const QColor& a, const QColor& b);
 inline constexpr double kTextContrast = 4.5;
 inline constexpr double kGraphicContrast = 3.0;
 
+// White or black, whichever is farther from `background`.
+QColor FarEnd(const QColor& background);
+
 // `wanted` when it reads on `background` with at least `minimum` contrast;
 // else `wanted` made lighter on a dark background (darker on a light one)
 // until it does, ending at white (black).
@@ -30,7 +33,7 @@ double DisabledContrast(const QPalette& base, QPalette::ColorRole text);
 // Gives a widget a background of its own (`role`, in every colour group)
 // together with text colours that read on it: each of WindowText, Text and
 // ButtonText keeps the colour `base` has for it while that reads, and is
-// otherwise made readable (ReadableOn); Button, which flat buttons show
+// otherwise black or white (FarEnd); Button, which flat buttons show
 // under the mouse, follows the background when their text would not read
 // on it. Disabled text keeps its DisabledContrast. The text roles are set
 // even where they keep the theme's colour, so that they never follow a

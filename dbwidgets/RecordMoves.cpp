@@ -32,4 +32,23 @@ bool MoveUp(ds::TDataSet& dataset, const TMoveContext& context) {
   return dataset.MoveBy(-1) != 0;
 }
 
+bool MoveRecords(ds::TDataSet& dataset, int distance, const TMoveContext& context) {
+  if (distance == 0) return false;
+  if (UntouchedNewRecord(dataset, context)) {
+    const bool appended = dataset.Eof();
+    // Down from a record appended at the end has nowhere to go.
+    if (distance > 0 && appended) return false;
+    // Giving it up makes current the record it stood before (forward) or
+    // the last one (back from the end): that is the first step.
+    dataset.Cancel();
+    if (distance > 0)
+      --distance;
+    else if (appended)
+      ++distance;
+    if (distance != 0) dataset.MoveBy(distance);
+    return true;
+  }
+  return dataset.MoveBy(distance) != 0;
+}
+
 }  // namespace dbw

@@ -32,4 +32,11 @@ bool MoveDown(ds::TDataSet& dataset, const TMoveContext& context);
 // which makes the last record current. True when the current record changed.
 bool MoveUp(ds::TDataSet& dataset, const TMoveContext& context);
 
+// Moves `distance` records (back when negative) as the wheel, the page keys
+// and the scroll bar's steps do: an untouched new record is given up and
+// counts as the row it stands in, so that the move lands where as many Down
+// or Up presses would (without appending). True when the current record
+// changed.
+bool MoveRecords(ds::TDataSet& dataset, int distance, const TMoveContext& context);
+
 }  // namespace dbw

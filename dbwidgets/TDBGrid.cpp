@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dbwidgets/TDBGrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "dbwidgets/Guard.h"
 #include "dbwidgets/QtText.h"
 #include "dbwidgets/RecordMoves.h"
+#include "dbwidgets/TGridAccessible.h"
 #include "dbwidgets/TGridEditor.h"
 #include "platform/Messages.h"
 
@@ -56,6 +58,11 @@ TDBGrid::TDBGrid(QWidget* parent)
           [this](int action) { HorizontalAction(action); });
   UpdateMetrics();
   UpdateScrollBars();
+  static const bool accessible = [] {
+    QAccessible::installFactory(GridAccessibleFactory);
+    return true;
+  }();
+  (void)accessible;
 }
 
 TDBGrid::~TDBGrid() { link_->SetDataSource(nullptr); }
@@ -322,6 +329,7 @@ void TDBGrid::LinkActiveChanged() {
   UpdateBufferCount();
   UpdateScrollBars();
   viewport()->update();
+  CurrentCellMoved();
 }
 
 void TDBGrid::LinkDataSetChanged() {
@@ -337,6 +345,7 @@ void TDBGrid::LinkDataSetChanged() {
     }
   }
   viewport()->update();
+  CurrentCellMoved();
 }
 
 void TDBGrid::LinkLayoutChanged() {
@@ -406,6 +415,15 @@ void TDBGrid::changeEvent(QEvent* event) {
 void TDBGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
+  // The keyboard came back (Tab, the window shown again) while the editor
+  // is open: it goes on to the editor, so that nothing typed is lost.
+  // (Not as a Tab focus, which would select the text typed so far.)
+  if (EditorMode() && !hiding_editor_) {
+    editor_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // The grid took the keyboard: the reader hears which cell it is on.
+  NotifyCurrentCell(*this);
 }
 
 void TDBGrid::focusOutEvent(QFocusEvent* event) {
@@ -507,6 +525,13 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
                      (modifiers & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+  if (typed && EditorMode()) {
+    // The editor is open but the grid has the keyboard: the character is
+    // the editor's.
+    editor_->setFocus();
+    QCoreApplication::sendEvent(editor_, event);
+    return;
+  }
   if (typed && !EditorMode()) {
     ShowEditor();
     if (EditorMode()) {
@@ -596,7 +621,7 @@ bool TDBGrid::CanEdit() const {
 }
 
 void TDBGrid::MoveRows(int distance) {
-  if (Active() && distance != 0) link_->DataSet()->MoveBy(distance);
+  if (Active()) dbw::MoveRecords(*link_->DataSet(), distance, MoveContext());
 }
 
 bool TDBGrid::MoveDown() {
@@ -660,6 +685,19 @@ void TDBGrid::SelectColumn(int column) {
   selected_ = column;
   MakeColumnVisible(column);
   viewport()->update();
+  CurrentCellMoved();
+}
+
+void TDBGrid::CurrentCellMoved() {
+  int rec_no = -1;
+  try {
+    if (Active()) rec_no = link_->DataSet()->RecNo();
+  } catch (...) {
+  }
+  const std::array<int, 3> cell{CurrentRow(), selected_, rec_no};
+  if (cell == reported_cell_) return;
+  reported_cell_ = cell;
+  NotifyCurrentCell(*this);
 }
 
 void TDBGrid::NextColumn(bool forward) {

@@ -3,6 +3,7 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,12 @@ class TDBGrid : public QAbstractScrollArea {
   QRect CellRect(int row, int column) const;
   QRect TitleRect(int column) const;
 
+  // The rows shown, from 0 at the top; the row of the current record (-1
+  // without one); the display text of a shown cell, as painted.
+  int ShownRowCount() const;
+  int CurrentRow() const;
+  QString CellText(int row, int column) const;
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -148,6 +155,9 @@ class TDBGrid : public QAbstractScrollArea {
   int ResizeColumnAt(const QPoint& pos) const;
   // Data row and column under a point; false outside the data cells.
   bool CellAt(const QPoint& pos, int& row, int& column) const;
+
+  // Reports a move of the current cell to assistive technology.
+  void CurrentCellMoved();
 
   // ---- Painting
   void PaintTitles(QPainter& painter);
@@ -198,6 +208,8 @@ class TDBGrid : public QAbstractScrollArea {
   // The editor's first change is putting the dataset into editing: what the
   // links hear meanwhile must not reload or hide the editor.
   bool starting_edit_ = false;
+  // The editor is being hidden: the grid taking the focus back keeps it.
+  bool hiding_editor_ = false;
   bool read_only_ = false;
   int selected_ = 0;
   int left_column_ = 0;
@@ -209,6 +221,8 @@ class TDBGrid : public QAbstractScrollArea {
   int sizing_start_width_ = 0;
   // Wheel steps not yet turned into moves (fine-grained wheels and pads).
   int wheel_rest_ = 0;
+  // The current cell last reported: row, column and record number.
+  std::array<int, 3> reported_cell_{-1, -1, -1};
 };
 
 }  // namespace dbw

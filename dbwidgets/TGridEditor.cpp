@@ -91,8 +91,10 @@ void TDBGrid::HideEditor() {
   if (!EditorMode()) return;
   // The grid takes the focus first: a hidden editor would hand it to the
   // next control, as if the user had left the grid.
+  hiding_editor_ = true;
   if (editor_->hasFocus()) setFocus();
   editor_->hide();
+  hiding_editor_ = false;
   viewport()->update();
 }
 

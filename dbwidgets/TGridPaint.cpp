@@ -42,6 +42,21 @@ QString DisplayTextOf(const ds::TField* field) {
 
 }  // namespace
 
+int TDBGrid::ShownRowCount() const {
+  if (!link_->Active()) return 0;
+  const int fit = (viewport()->height() - TitleHeight()) / row_height_ + 1;
+  return std::min(link_->RecordCount(), fit);
+}
+
+int TDBGrid::CurrentRow() const { return link_->Active() ? link_->ActiveRecord() : -1; }
+
+QString TDBGrid::CellText(int row, int column) const {
+  if (row < 0 || row >= ShownRowCount() || column < 0 || column >= ColumnCount()) return {};
+  TActiveRowKeeper keeper(*link_);
+  link_->SetActiveRecord(row);
+  return DisplayTextOf(ColumnField(column));
+}
+
 void TDBGrid::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));

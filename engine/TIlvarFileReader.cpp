@@ -194,7 +194,8 @@ bool TIlvarCursor::LoadBuffer(TIlvarBufferReader& reader, std::string& message,
   };
 
   const std::size_t field_count = fields_.size();
-  const std::size_t probe = record_count != 0 ? field_count : 3;
+  const std::size_t probe =
+      record_count != 0 ? field_count : static_cast<std::size_t>(file::kNotesPrefixSize);
   if (reader.Remaining() >= probe && reader.Remaining() > 0 &&
       *reader.Here() == static_cast<std::uint8_t>(file::kNotesMark)) {
     reader.Skip(1);

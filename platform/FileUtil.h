@@ -29,7 +29,11 @@ struct TFileIdentity {
   std::int64_t ModifiedNs = 0;
 
   bool Exists() const { return Size >= 0; }
-  bool operator==(const TFileIdentity&) const = default;
+  bool operator==(const TFileIdentity& other) const {
+    return Device == other.Device && Inode == other.Inode && Size == other.Size &&
+           ModifiedNs == other.ModifiedNs;
+  }
+  bool operator!=(const TFileIdentity& other) const { return !(*this == other); }
 };
 
 // The identity of the file at `path`, a symbolic link followed; one with

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/Errors.h"
@@ -31,33 +32,49 @@ struct TLine {
   std::string value;  // key lines only
 };
 
-std::string Trim(const std::string& text) {
+std::string_view TrimView(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && AnsiUpperCase(a) == AnsiUpperCase(b);
+std::string Trim(const std::string& text) { return std::string(TrimView(text)); }
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && AnsiSameName(a, b);
 }
 
-TLine ParseLine(const std::string& raw) {
-  TLine line;
-  const std::string text = Trim(raw);
+// A line as views into its text: a lookup parses every line of the file,
+// so it makes no copies.
+struct TLineView {
+  TLineKind kind = lkOther;
+  std::string_view name;
+  std::string_view value;
+};
+
+TLineView ParseLineView(std::string_view raw) {
+  TLineView line;
+  const std::string_view text = TrimView(raw);
   if (text.empty() || text[0] == ';') return line;
   if (text[0] == '[') {
     const std::size_t close = text.find(']');
     line.kind = lkSection;
-    line.name = Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    line.name = TrimView(text.substr(1, close == std::string_view::npos ? std::string_view::npos
+                                                                          : close - 1));
     return line;
   }
   const std::size_t equals = text.find('=');
-  if (equals == std::string::npos) return line;
+  if (equals == std::string_view::npos) return line;
   line.kind = lkKey;
-  line.name = Trim(text.substr(0, equals));
-  line.value = Trim(text.substr(equals + 1));
+  line.name = TrimView(text.substr(0, equals));
+  line.value = TrimView(text.substr(equals + 1));
   return line;
+}
+
+TLine ParseLine(const std::string& raw) {
+  const TLineView view = ParseLineView(raw);
+  return {view.kind, std::string(view.name), std::string(view.value)};
 }
 
 // Reads the file; a missing file is an empty one. False with a reason when
@@ -110,7 +127,7 @@ long FindKey(const TProfileText& text, const std::string& section, const std::st
   section_line = -1;
   bool inside = false;
   for (std::size_t i = 0; i < text.lines.size(); ++i) {
-    const TLine line = ParseLine(text.lines[i]);
+    const TLineView line = ParseLineView(text.lines[i]);
     if (line.kind == lkSection) {
       inside = SameName(line.name, section);
       if (inside && section_line < 0) section_line = static_cast<long>(i);
@@ -119,6 +136,15 @@ long FindKey(const TProfileText& text, const std::string& section, const std::st
     }
   }
   return -1;
+}
+
+bool ValueIn(const TProfileText& text, const std::string& section, const std::string& key,
+             std::string& value) {
+  long section_line = -1;
+  const long at = FindKey(text, Trim(section), Trim(key), section_line);
+  if (at < 0) return false;
+  value = ParseLine(text.lines[static_cast<std::size_t>(at)]).value;
+  return true;
 }
 
 bool ReadValue(const std::string& path, const std::string& section, const std::string& key,
@@ -176,6 +202,58 @@ bool ParseProfileInteger(const std::string& text, int& out) {
   return true;
 }
 
+// Checks the names and the value, then sets the key in the text: the
+// line of the key, a new line at the end of its section, or a new section
+// at the end. False with the reason when they would not read back.
+bool SetKey(TProfileText& text, const std::string& section, const std::string& key,
+            const std::string& value, std::string& message) {
+  const std::string section_name = Trim(section);
+  const std::string key_name = Trim(key);
+  // A line break, or a bracket or equals sign in a name, would write a line
+  // that reads back as a different section or key.
+  if (section_name.empty() || HasAny(section_name, "]\r\n")) {
+    message = Format("Invalid section name \"%s\"", section.c_str());
+    return false;
+  }
+  if (key_name.empty() || HasAny(key_name, "=\r\n") || key_name[0] == ';' || key_name[0] == '[') {
+    message = Format("Invalid key name \"%s\"", key.c_str());
+    return false;
+  }
+  if (HasAny(value, "\r\n")) {
+    message = Format("Invalid value for key \"%s\"", key.c_str());
+    return false;
+  }
+  long section_line = -1;
+  const long at = FindKey(text, section_name, key_name, section_line);
+  if (at >= 0) {
+    const std::string spelled = ParseLine(text.lines[static_cast<std::size_t>(at)]).name;
+    text.lines[static_cast<std::size_t>(at)] = spelled + "=" + value;
+  } else if (section_line >= 0) {
+    // After the section's last non-blank line, so blank lines between
+    // sections stay where they are.
+    std::size_t insert = static_cast<std::size_t>(section_line) + 1;
+    for (std::size_t i = insert; i < text.lines.size(); ++i) {
+      if (ParseLineView(text.lines[i]).kind == lkSection) break;
+      if (!TrimView(text.lines[i]).empty()) insert = i + 1;
+    }
+    text.lines.insert(text.lines.begin() + static_cast<long>(insert), key_name + "=" + value);
+  } else {
+    if (!text.lines.empty() && !TrimView(text.lines.back()).empty()) text.lines.emplace_back();
+    text.lines.push_back("[" + section_name + "]");
+    text.lines.push_back(key_name + "=" + value);
+  }
+  return true;
+}
+
+std::string Bytes(const TProfileText& text) {
+  std::size_t size = 0;
+  for (const std::string& line : text.lines) size += line.size() + text.eol.size();
+  std::string bytes;
+  bytes.reserve(size);
+  for (const std::string& line : text.lines) bytes.append(line).append(text.eol);
+  return bytes;
+}
+
 }  // namespace
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
@@ -202,54 +280,20 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value, std::string& message) {
-  const std::string section_name = Trim(section);
-  const std::string key_name = Trim(key);
-  // A line break, or a bracket or equals sign in a name, would write a line
-  // that reads back as a different section or key.
-  if (section_name.empty() || HasAny(section_name, "]\r\n")) {
-    message = Format("Invalid section name \"%s\"", section.c_str());
-    return false;
-  }
-  if (key_name.empty() || HasAny(key_name, "=\r\n") || key_name[0] == ';' || key_name[0] == '[') {
-    message = Format("Invalid key name \"%s\"", key.c_str());
-    return false;
-  }
-  if (HasAny(value, "\r\n")) {
-    message = Format("Invalid value for key \"%s\"", key.c_str());
-    return false;
-  }
   // A file that exists but cannot be read is not overwritten: its other
   // sections would be lost. Every failure to write gives the one text that
   // names the file.
   const std::string write_error = Format("Unable to write to %s", path_.c_str());
   TProfileText text;
   if (!LoadProfile(path_, text, message)) {
+    // The names are checked first all the same.
+    TProfileText empty;
+    if (!SetKey(empty, section, key, value, message)) return false;
     message = write_error;
     return false;
   }
-
-  long section_line = -1;
-  const long at = FindKey(text, section_name, key_name, section_line);
-  if (at >= 0) {
-    const std::string spelled = ParseLine(text.lines[static_cast<std::size_t>(at)]).name;
-    text.lines[static_cast<std::size_t>(at)] = spelled + "=" + value;
-  } else if (section_line >= 0) {
-    // After the section's last non-blank line, so blank lines between
-    // sections stay where they are.
-    std::size_t insert = static_cast<std::size_t>(section_line) + 1;
-    for (std::size_t i = insert; i < text.lines.size(); ++i) {
-      if (ParseLine(text.lines[i]).kind == lkSection) break;
-      if (!Trim(text.lines[i]).empty()) insert = i + 1;
-    }
-    text.lines.insert(text.lines.begin() + static_cast<long>(insert), key_name + "=" + value);
-  } else {
-    if (!text.lines.empty() && !Trim(text.lines.back()).empty()) text.lines.emplace_back();
-    text.lines.push_back("[" + section_name + "]");
-    text.lines.push_back(key_name + "=" + value);
-  }
-
-  std::string bytes;
-  for (const std::string& line : text.lines) bytes += line + text.eol;
+  if (!SetKey(text, section, key, value, message)) return false;
+  const std::string bytes = Bytes(text);
   if (WriteFileAtomically(path_, bytes.data(), bytes.size(), message)) return true;
   message = write_error;
   return false;
@@ -292,6 +336,71 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
     }
   }
   return keys;
+}
+
+struct TMemIniFile::TText {
+  TProfileText Profile;
+};
+
+TMemIniFile::TMemIniFile(std::string path)
+    : path_(std::move(path)), text_(std::make_unique<TText>()) {
+  std::string message;
+  readable_ = LoadProfile(path_, text_->Profile, message);
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& default_value) const {
+  std::string value;
+  return ValueIn(text_->Profile, section, key, value) ? value : default_value;
+}
+
+int TMemIniFile::ReadInteger(const std::string& section, const std::string& key,
+                             int default_value) const {
+  std::string text;
+  int value = 0;
+  if (!ValueIn(text_->Profile, section, key, text) || !ParseProfileInteger(text, value))
+    return default_value;
+  return value;
+}
+
+bool TMemIniFile::ReadBool(const std::string& section, const std::string& key,
+                           bool default_value) const {
+  return ReadInteger(section, key, default_value ? 1 : 0) != 0;
+}
+
+bool TMemIniFile::WriteString(const std::string& section, const std::string& key,
+                              const std::string& value, std::string& message) {
+  if (!SetKey(text_->Profile, section, key, value, message)) return false;
+  changed_ = true;
+  return true;
+}
+
+bool TMemIniFile::WriteInteger(const std::string& section, const std::string& key, int value,
+                               std::string& message) {
+  return WriteString(section, key, std::to_string(value), message);
+}
+
+bool TMemIniFile::WriteBool(const std::string& section, const std::string& key, bool value,
+                            std::string& message) {
+  return WriteString(section, key, value ? "1" : "0", message);
+}
+
+bool TMemIniFile::UpdateFile(std::string& message) {
+  message.clear();
+  if (!changed_) return true;
+  // A file that could not be read is not replaced by the keys written here:
+  // its other sections would be lost.
+  if (readable_) {
+    const std::string bytes = Bytes(text_->Profile);
+    if (WriteFileAtomically(path_, bytes.data(), bytes.size(), message)) {
+      changed_ = false;
+      return true;
+    }
+  }
+  message = Format("Unable to write to %s", path_.c_str());
+  return false;
 }
 
 }  // namespace plat

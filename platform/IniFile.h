@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,50 @@ class TIniFile {
 
  private:
   std::string path_;
+};
+
+// The same profile file read once into memory and written back once, whole:
+// reads and writes of keys work on the copy, so that a program reads its
+// settings at start and writes them at close without reading the file for
+// every key, and a file is never left with some keys written and others
+// not. Names, values and texts are those of TIniFile.
+class TMemIniFile {
+ public:
+  // Reads the file; a missing file reads as empty, one that exists but
+  // cannot be read as empty too, and is then never written.
+  explicit TMemIniFile(std::string path);
+  ~TMemIniFile();
+  TMemIniFile(const TMemIniFile&) = delete;
+  TMemIniFile& operator=(const TMemIniFile&) = delete;
+
+  const std::string& FileName() const { return path_; }
+
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& default_value) const;
+  int ReadInteger(const std::string& section, const std::string& key, int default_value) const;
+  bool ReadBool(const std::string& section, const std::string& key, bool default_value) const;
+
+  // In memory only; false with the reason for a name or value that would
+  // not read back, as TIniFile gives it.
+  bool WriteString(const std::string& section, const std::string& key, const std::string& value,
+                   std::string& message);
+  bool WriteInteger(const std::string& section, const std::string& key, int value,
+                    std::string& message);
+  bool WriteBool(const std::string& section, const std::string& key, bool value,
+                 std::string& message);
+
+  // Writes the whole text when a write changed it, through a temporary file
+  // renamed over the old one. False with "Unable to write to %s" when the
+  // file could not be read at the start or cannot be written now; the old
+  // file then stays as it was.
+  bool UpdateFile(std::string& message);
+
+ private:
+  struct TText;
+  std::string path_;
+  std::unique_ptr<TText> text_;
+  bool readable_ = true;
+  bool changed_ = false;
 };
 
 }  // namespace plat

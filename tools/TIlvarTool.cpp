@@ -1,21 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "tools/TIlvarTool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
 #include "dataset/TField.h"
+#include "engine/IlvarFormat.h"
 #include "engine/RecordValues.h"
 #include "engine/TIlvarTable.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
 #include "platform/Format.h"
+#include "platform/LineReader.h"
 #include "platform/LocaleText.h"
 #include "platform/Messages.h"
 #include "platform/ProgramInfo.h"
@@ -313,46 +321,95 @@ bool IsPlainAscii(std::string_view cell) {
 bool SetCell(ds::TField& field, std::string_view cell, std::string& value, std::string& reason) {
   if (IsHexType(field.DataType())) {
     if (!BytesOfHex(cell, value)) {
-      reason = "'" + std::string(cell) + "' is not a hexadecimal value";
+      reason = QuotedValue(cell) + " is not a hexadecimal value";
       return false;
     }
   } else if (IsPlainAscii(cell)) {
     value.assign(cell);
   } else if (!Utf8ToCp1251Exact(UnescapeCell(cell), value, reason)) {
-    reason = "'" + std::string(cell) + "': " + reason;
+    reason = QuotedValue(cell) + ": " + reason;
     return false;
   }
   // A text field cuts what does not fit; the import must not lose it.
   if (field.DataType() == ds::ftString && static_cast<int>(value.size()) > field.Size()) {
-    reason = plat::Format("'%s' is longer than the field's %d characters",
-                          std::string(cell).c_str(), field.Size());
+    reason = QuotedValue(cell) + " is longer than the field's " + std::to_string(field.Size()) +
+             " characters";
     return false;
   }
   // The dataset leaves an AutoInc field alone: its numbers only ever come
   // from a file, and a number given here would be lost without a word.
   if (field.DataType() == ds::ftAutoInc && !value.empty() && value != "0") {
-    reason = "'" + std::string(cell) +
-             "': an AutoInc field takes no value through the dataset; leave it empty";
+    reason = QuotedValue(cell) +
+             ": an AutoInc field takes no value through the dataset; leave it empty";
     return false;
   }
   try {
     field.SetAsString(value);
   } catch (const std::exception& error) {
     reason = MessageText(error.what());
+    // The field's own message quotes the whole value; it is cut as the
+    // tool's own messages cut it.
+    const std::string text = UnescapeCell(cell);
+    const std::string whole = "'" + text + "'";
+    const std::size_t at = reason.find(whole);
+    if (at != std::string::npos) reason.replace(at, whole.size(), QuotedValue(text));
     return false;
   }
   return true;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw std::runtime_error("cannot open file " + path + ": " +
-                             std::generic_category().message(errno));
+// The TSV of an import, a line at a time: memory stays within the longest
+// line accepted, whatever the size of the file.
+class TImportInput {
+ public:
+  explicit TImportInput(const std::string& path) : path_(path) {
+    do {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+      throw std::runtime_error("cannot open file " + path + ": " +
+                               std::generic_category().message(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = info.st_size;
+    reader_ = std::make_unique<plat::TLineReader>(fd_);
   }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw std::runtime_error("cannot read file " + path);
-  return text;
+  ~TImportInput() { ::close(fd_); }
+  TImportInput(const TImportInput&) = delete;
+  TImportInput& operator=(const TImportInput&) = delete;
+
+  // The next line without its line end ("\n" or "\r\n"), the byte-order
+  // mark before the first dropped; false at the end. A line past the limit
+  // comes back as `too_long`, without its bytes.
+  bool Next(std::string_view& line, bool& too_long) {
+    const plat::TLineReader::TResult result = reader_->Next(line);
+    if (result == plat::TLineReader::lrError) {
+      throw std::runtime_error("cannot read file " + path_ + ": " +
+                               std::generic_category().message(reader_->Error()));
+    }
+    if (result == plat::TLineReader::lrEnd) return false;
+    too_long = result == plat::TLineReader::lrTooLong;
+    if (too_long) line = {};
+    if (reader_->LineNumber() == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+  std::int64_t LineNumber() const { return reader_->LineNumber(); }
+  // How far the reading is, in per cent of the file; -1 when its size is
+  // not known.
+  int Percent() const {
+    return size_ > 0 ? static_cast<int>(reader_->BytesRead() * 100 / size_) : -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::unique_ptr<plat::TLineReader> reader_;
+};
+
+std::string TooLongText() {
+  return "the line is longer than " + std::to_string(plat::kMaxLineBytes) + " bytes";
 }
 
 int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
@@ -362,9 +419,34 @@ int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
   if (!ParseFieldList(line.Fields, defs, message)) throw TUsageError("--fields: " + message);
   const std::string& tsv_name = line.Files[0];
   const std::string& out_name = line.Files[1];
-  const std::string tsv = ReadWholeFile(tsv_name);
-  const std::vector<std::string_view> lines = SplitLines(tsv);
-  if (lines.empty()) throw std::runtime_error(tsv_name + ": no header row");
+  TImportInput input(tsv_name);
+  // Empty lines are rows only when a row follows them: those at the very
+  // end are none. The header row is the first line, unless every line is
+  // empty.
+  std::string_view header_line;
+  bool too_long = false;
+  std::int64_t blank_lines = 0;
+  bool have_header = false;
+  std::string_view next_line;
+  bool next_too_long = false;
+  bool have_next = false;
+  if (input.Next(header_line, too_long)) {
+    if (too_long) throw std::runtime_error(tsv_name + ":1: " + TooLongText());
+    if (!header_line.empty()) {
+      have_header = true;
+    } else {
+      // Only the header's own text is needed past the next read.
+      while (input.Next(next_line, next_too_long)) {
+        if (!next_line.empty() || next_too_long) {
+          have_header = have_next = true;
+          break;
+        }
+        ++blank_lines;
+      }
+    }
+  }
+  if (!have_header) throw std::runtime_error(tsv_name + ": no header row");
+  const std::string header_text(header_line);
 
   TToolTable table(bar, messages);
   for (const TIlvarFieldSpec& def : defs)
@@ -380,68 +462,113 @@ int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
     if (end > start) skip_names.push_back(line.Skip.substr(start, end - start));
     start = end + 1;
   }
-  const std::vector<std::string_view> header = SplitCells(lines[0]);
+  if (const std::size_t nul = header_text.find('\0'); nul != std::string::npos) {
+    throw std::runtime_error(tsv_name + ":1:" +
+                             std::to_string(CharacterColumn(header_text, nul)) +
+                             ": a NUL character, which no cell can hold");
+  }
+  const std::vector<std::string_view> header = SplitCells(header_text);
   std::vector<ds::TField*> target(header.size(), nullptr);
   for (std::size_t c = 0; c < header.size(); ++c) {
     std::string name;
     std::string reason;
-    const std::string shown(header[c]);
+    const std::string shown = QuotedValue(header[c]);
     if (!Utf8ToCp1251Exact(UnescapeCell(header[c]), name, reason)) {
-      throw std::runtime_error(tsv_name + ":1: column '" + shown + "': " + reason);
+      throw std::runtime_error(tsv_name + ":1: column " + shown + ": " + reason);
     }
     bool skipped = false;
     for (const std::string& skip : skip_names) skipped = skipped || plat::AnsiSameText(skip, name);
     if (skipped) continue;
     ds::TField* field = table.FindField(name);
     if (field == nullptr) {
-      throw std::runtime_error(tsv_name + ":1: column '" + shown +
-                               "' is no field of --fields (name it in --skip to leave it out)");
+      throw std::runtime_error(tsv_name + ":1: column " + shown +
+                               " is no field of --fields (name it in --skip to leave it out)");
     }
     for (std::size_t earlier = 0; earlier < c; ++earlier) {
       if (target[earlier] == field) {
-        throw std::runtime_error(tsv_name + ":1: field '" + shown + "' has two columns");
+        throw std::runtime_error(tsv_name + ":1: field " + shown + " has two columns");
       }
     }
     target[c] = field;
   }
 
   int refused = 0;
-  const int rows = static_cast<int>(lines.size()) - 1;
+  int rows = 0;
   bar.Begin("ilvar: " + tsv_name);
   std::vector<std::string_view> cells;
   std::string value;
-  for (std::size_t l = 1; l < lines.size(); ++l) {
-    SplitCells(lines[l], cells);
+  int last_percent = -1;
+  // One row: its reason goes to `err`, the row itself into the table.
+  const auto take_row = [&](std::string_view row, bool row_too_long, std::int64_t number) {
+    ++rows;
     std::string reason;
-    if (cells.size() != header.size()) {
-      reason = std::to_string(cells.size()) + " cells where the header row has " +
-               std::to_string(header.size());
+    std::string place = std::to_string(number);
+    if (row_too_long) {
+      reason = TooLongText();
+    } else if (const std::size_t nul = row.find('\0'); nul != std::string_view::npos) {
+      // A text would end at it without a word; no cell of the file may
+      // hold one.
+      SplitCells(row.substr(0, nul), cells);
+      const std::size_t c = cells.size() - 1;
+      place += ":" + std::to_string(CharacterColumn(row, nul));
+      reason = (c < target.size() && target[c] != nullptr
+                    ? plat::Cp1251ToUtf8(target[c]->FieldName()) + ": "
+                    : std::string()) +
+               "a NUL character, which no cell can hold";
     } else {
-      table.Append();
-      std::string field_name;
-      for (std::size_t c = 0; c < cells.size() && reason.empty(); ++c) {
-        if (target[c] == nullptr) continue;
-        if (!SetCell(*target[c], cells[c], value, reason)) {
-          field_name = plat::Cp1251ToUtf8(target[c]->FieldName());
-        }
-      }
-      if (reason.empty()) {
-        try {
-          table.Post();
-        } catch (const std::exception& error) {
-          reason = MessageText(error.what());
-        }
+      SplitCells(row, cells);
+      if (cells.size() != header.size()) {
+        reason = std::to_string(cells.size()) + " cells where the header row has " +
+                 std::to_string(header.size());
       } else {
-        reason = field_name + ": " + reason;
+        table.Append();
+        std::string field_name;
+        for (std::size_t c = 0; c < cells.size() && reason.empty(); ++c) {
+          if (target[c] == nullptr) continue;
+          if (!SetCell(*target[c], cells[c], value, reason)) {
+            field_name = plat::Cp1251ToUtf8(target[c]->FieldName());
+          }
+        }
+        if (reason.empty()) {
+          try {
+            table.Post();
+          } catch (const std::exception& error) {
+            reason = MessageText(error.what());
+          }
+        } else {
+          reason = field_name + ": " + reason;
+        }
+        if (!reason.empty()) table.Cancel();
       }
-      if (!reason.empty()) table.Cancel();
     }
     if (!reason.empty()) {
       bar.End();
-      err << "ilvar: " << tsv_name << ':' << l + 1 << ": " << reason << '\n';
+      err << "ilvar: " << tsv_name << ':' << place << ": " << reason << '\n';
       ++refused;
     }
-    if (rows >= 100 && (l % (rows / 100 + 1)) == 0) bar.Show(static_cast<int>(l * 100 / rows));
+    const int percent = input.Percent();
+    if (percent > last_percent) {
+      last_percent = percent;
+      bar.Show(percent);
+    }
+  };
+  std::string_view row;
+  bool row_too_long = false;
+  if (have_next) {
+    const std::int64_t number = input.LineNumber();
+    for (std::int64_t b = 0; b < blank_lines; ++b) take_row({}, false, number - blank_lines + b);
+    blank_lines = 0;
+    take_row(next_line, next_too_long, number);
+  }
+  while (input.Next(row, row_too_long)) {
+    if (row.empty() && !row_too_long) {
+      ++blank_lines;
+      continue;
+    }
+    const std::int64_t number = input.LineNumber();
+    for (std::int64_t b = 0; b < blank_lines; ++b) take_row({}, false, number - blank_lines + b);
+    blank_lines = 0;
+    take_row(row, row_too_long, number);
   }
   bar.End();
   if (refused > 0) {
@@ -459,7 +586,17 @@ int RunCopy(const TCommandLine& line, TProgressBar& bar, TToolMessages& messages
   TToolTable table(bar, messages);
   OpenFile(table, bar, line.Files[0], line.Partial);
   TIlvarSaveOptions options;
-  if (line.Backup) options.Include(savAutoBackup);
+  // The backup is made here, not by the save's own option, which goes on
+  // without one: a backup asked for and not made stops the copy before the
+  // target is touched.
+  const std::string& target = line.Files[1];
+  if (line.Backup && plat::FileExists(target)) {
+    std::string message;
+    if (!plat::CopyFileOver(target, plat::ChangeFileExt(target, file::kBackupExtension),
+                            message)) {
+      throw std::runtime_error(message + "; " + target + " is not written");
+    }
+  }
   if (line.HasSorted) {
     table.SetIndexFieldNames(line.Sorted);
     options.Include(savSortOnIndex);

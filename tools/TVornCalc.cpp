@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/TVornCalc.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/FloatText.h"
+#include "platform/LineReader.h"
 
 namespace vorn {
 
@@ -43,7 +45,13 @@ bool TakeUnit(std::string_view cell, std::string& unit) {
   return true;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A cell as a message quotes it; past 64 characters only the first 64 and
+// "…" (Windows-1251 texts, a byte a character).
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 64;
+  if (text.size() <= kShown) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, kShown)) + "\x85'";
+}
 
 const TWeightSheet& BlankSheet() {
   static const TWeightSheet sheet = [] {
@@ -74,14 +82,26 @@ const std::vector<std::string_view>& TVornCalc::OutputColumns() {
 
 bool TVornCalc::Feed(std::string_view input, std::string& out, std::string& error) {
   if (failed_) {
-    error = "the header row was refused";
+    error = failure_.empty() ? "the header row was refused" : failure_;
     return false;
   }
   const std::size_t old_size = pending_.size();
-  pending_.append(input);
   // Between calls the pending bytes hold no line end, so only the new piece
   // needs looking at.
   const std::size_t last_end = input.rfind('\n');
+  const std::size_t first_end = input.find('\n');
+  // A line too long is refused before its bytes are kept.
+  if (old_size + (first_end == std::string_view::npos ? input.size() : first_end) >
+          plat::kMaxLineBytes ||
+      (last_end != std::string_view::npos && input.size() - last_end - 1 > plat::kMaxLineBytes)) {
+    return RefuseLongLine(
+        lines_taken_ + 1 +
+            (first_end == std::string_view::npos || old_size + first_end > plat::kMaxLineBytes
+                 ? 0
+                 : static_cast<int>(std::count(input.begin(), input.end(), '\n'))),
+        error);
+  }
+  pending_.append(input);
   if (last_end == std::string_view::npos) return true;
   const std::size_t complete = old_size + last_end + 1;
   std::string lines = pending_.substr(0, complete);
@@ -92,9 +112,19 @@ bool TVornCalc::Feed(std::string_view input, std::string& out, std::string& erro
   return ok;
 }
 
+bool TVornCalc::RefuseLongLine(int line_number, std::string& error) {
+  failed_ = true;
+  failure_ = "line " + std::to_string(line_number) + " is longer than " +
+             std::to_string(plat::kMaxLineBytes) + " bytes";
+  pending_.clear();
+  pending_.shrink_to_fit();
+  error = failure_;
+  return false;
+}
+
 bool TVornCalc::Finish(std::string& out, std::string& error) {
   if (failed_) {
-    error = "the header row was refused";
+    error = failure_.empty() ? "the header row was refused" : failure_;
     return false;
   }
   bool ok = true;
@@ -134,6 +164,8 @@ bool TVornCalc::TakeLines(std::string_view text, bool final, std::string& error)
       line = rest.substr(0, end);
       rest.remove_prefix(end + 1);
     }
+    ++lines_taken_;
+    if (line.size() > plat::kMaxLineBytes) return RefuseLongLine(lines_taken_, error);
     // Lines from Windows end in CR LF; the CR is part of the line end, not
     // of the last cell.
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -21,7 +21,9 @@ class TVornCalc {
  public:
   // Takes the next piece of input and appends to `out` the output rows it
   // completes. False, with a message in `error`, when the header row names
-  // an unknown column or a column twice; no more input is taken then.
+  // an unknown column or a column twice, or when a line passes
+  // plat::kMaxLineBytes ("line %d is longer than 1048576 bytes"), which is
+  // never held whole; no more input is taken then.
   bool Feed(std::string_view input, std::string& out, std::string& error);
 
   // Ends the input: a last row without a line end is processed. False, with
@@ -44,6 +46,7 @@ class TVornCalc {
   enum TOperation : std::uint8_t { opCalc, opToggleGiven, opToggleTotal };
 
   bool TakeLines(std::string_view text, bool final, std::string& error);
+  bool RefuseLongLine(int line_number, std::string& error);
   bool TakeHeader(std::string_view line, std::string& error);
   void ProcessRow(std::string_view line);
   void WriteRow(const TWeightSheet& sheet, std::string_view outcome_prefix,
@@ -51,6 +54,8 @@ class TVornCalc {
   bool ParseOperations(std::string_view text, std::string& reason);
 
   bool failed_ = false;
+  std::string failure_;  // why no more input is taken
+  int lines_taken_ = 0;
   bool header_done_ = false;
   std::string pending_;                                      // UTF-8 bytes of an unfinished line
   std::string rows_;                                         // UTF-8 output not yet handed out

@@ -49,7 +49,8 @@ constexpr const char* kHelpRu =
     "одна строка не ok, в stderr пишется итог, например \"3 of 100000 rows failed\".\n"
     "\n"
     "Код выхода: 0 - все строки ok; 1 - ошибка ввода-вывода; 2 - неверный\n"
-    "заголовок или аргумент; 3 - все строки обработаны, но некоторые не ok.\n"
+    "заголовок или аргумент либо строка длиннее 1 МиБ (1048576 байт);\n"
+    "3 - все строки обработаны, но некоторые не ok.\n"
     "\n"
     "  -h, --help     эта справка\n"
     "  --version      версия программы\n";
@@ -86,8 +87,8 @@ constexpr const char* kHelpEn =
     "a summary such as \"3 of 100000 rows failed\" goes to standard error.\n"
     "\n"
     "Exit status: 0 when every row is ok; 1 on a read or write error; 2 on a\n"
-    "bad header row or argument; 3 when every row was processed but some are\n"
-    "not ok.\n"
+    "bad header row or argument, or a line longer than 1 MiB (1048576 bytes);\n"
+    "3 when every row was processed but some are not ok.\n"
     "\n"
     "  -h, --help     this help\n"
     "  --version      the program's version\n";

@@ -3,14 +3,14 @@
 // names, then one line per record, tab-separated, in UTF-8.
 //
 //   print-grades [ms.d]
-#include <cstdio>
-#include <exception>
-#include <string>
-
 #include <dataset/TField.h>
 #include <dataset/Utf8Text.h>
 #include <engine/TIlvarTable.h>
 #include <platform/CodePage.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
 
 int main(int argc, char** argv) {
   const std::string file_name = argc > 1 ? argv[1] : "ms.d";

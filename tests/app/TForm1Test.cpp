@@ -396,8 +396,13 @@ TEST_F(TForm1Window, MenusAndToolBarCarryTheFiveCommands) {
     for (QAction* item : menu->menu()->actions()) items << item->text();
     menus << menu->text() + ": " + items.join(", ");
   }
-  EXPECT_EQ(menus, (QStringList{Q("Файл: Выход"), Q("БД: Марка стали"), Q("Настройки: Цвет"),
-                                Q("Помощь: Помощь, О программе")}));
+  // The captions as shown, each with its mnemonic (the letter after "&",
+  // underlined where the desktop shows mnemonics, the "&" never drawn).
+  EXPECT_EQ(menus, (QStringList{Q("&Файл: &Выход"), Q("&БД: &Марка стали"),
+                                Q("&Настройки: &Цвет"), Q("&Помощь: &Помощь, &О программе")}));
+  EXPECT_EQ(QStringList(menus).replaceInStrings("&", ""),
+            (QStringList{Q("Файл: Выход"), Q("БД: Марка стали"), Q("Настройки: Цвет"),
+                         Q("Помощь: Помощь, О программе")}));
   QStringList tools;
   for (QAction* action : Find<QToolBar>("ToolBar1")->actions())
     tools << (action->isSeparator() ? QString("|") : action->objectName());

@@ -4,14 +4,39 @@
 // X clipboard. Runs under tests/support/with-xvfb.sh.
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 
 #include "tests/app/FormFixture.h"
 
 namespace vorn::testing {
 namespace {
+
+// How long a wait for the window's state may take before the test fails.
+constexpr int kWaitMs = 5000;
+
+// Takes every event of the marker key Pause, so no widget sees it, and counts
+// its releases.
+class TMarkerKey : public QObject {
+ public:
+  static constexpr Qt::Key kKey = Qt::Key_Pause;
+  int Releases = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+      return false;
+    }
+    if (static_cast<QKeyEvent*>(event)->key() != kKey) return false;
+    if (type == QEvent::KeyRelease) ++Releases;
+    return true;
+  }
+};
 
 class X11Keys : public FormTest {
  protected:
@@ -20,20 +45,28 @@ class X11Keys : public FormTest {
     WriteDefaultGrades();
     Form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+    QApplication::instance()->installEventFilter(&marker_);
   }
+  void TearDown() override { QApplication::instance()->removeEventFilter(&marker_); }
 
-  // Runs xdotool, then lets the window take the events it sent.
+  // Runs xdotool, then types the marker key, and waits until the window has
+  // taken the marker: the server hands the events over in the order they
+  // were made, so what xdotool sent before it has arrived too.
   void Xdo(const std::string& arguments) {
-    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-    QTest::qWait(150);
+    const int before = marker_.Releases;
+    // A second xdotool: the first's type command would type the marker's name.
+    ASSERT_EQ(std::system(("xdotool " + arguments + " && xdotool key Pause").c_str()), 0)
+        << arguments;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker_.Releases > before; }, kWaitMs)) << arguments;
   }
   QLineEdit* Focus(const char* name) {
     QLineEdit* edit = Edit(name);
     edit->setFocus();
-    QTest::qWait(50);
-    EXPECT_TRUE(edit->hasFocus()) << name;
+    EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, kWaitMs)) << name;
     return edit;
   }
+
+  TMarkerKey marker_;
 };
 
 TEST_F(X11Keys, LettersAndSignsAreRefusedAndAFullStopBecomesAComma) {
@@ -82,10 +115,16 @@ TEST_F(X11Keys, ContextMenuPastesUnfiltered) {
   QLineEdit* edit = Focus("Edit2");
   const QPoint centre = edit->mapToGlobal(edit->rect().center());
   bool pasted = false;
-  // The menu runs its own loop: its Paste item is clicked from inside it.
-  QTimer::singleShot(400, [&] {
+  // The menu runs its own loop: its Paste item is clicked from inside it,
+  // once the menu is on the screen.
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
+    if (menu == nullptr || menu->windowHandle() == nullptr || !menu->windowHandle()->isExposed()) {
+      return;
+    }
+    poll.stop();
     for (QAction* action : menu->actions()) {
       if (!action->text().startsWith("&Paste")) continue;
       const QPoint item = menu->mapToGlobal(menu->actionGeometry(action).center());
@@ -94,8 +133,9 @@ TEST_F(X11Keys, ContextMenuPastesUnfiltered) {
                                .c_str()) == 0;
     }
   });
+  poll.start();
   Xdo("mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) + " click 3");
-  QTest::qWait(600);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pasted && edit->text() == "x,9"; }, kWaitMs));
   EXPECT_TRUE(pasted);
   EXPECT_EQ(edit->text(), "x,9");
 }

@@ -6,7 +6,6 @@
 // tests/support/with-xvfb.sh.
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,14 +29,17 @@ std::string XdoOutput(const std::string& arguments) {
   return output;
 }
 
-// The first window whose title is the program's, within a few seconds.
+// The first window whose title is the program's, waited for up to ten
+// seconds; empty when none shows.
 std::string WaitForWindow() {
-  for (int i = 0; i < 100; ++i) {
-    std::string found = XdoOutput("search --onlyvisible --name 'VORN калькулятор'");
-    if (!found.empty()) return found.substr(0, found.find('\n'));
-    QThread::msleep(100);
-  }
-  return {};
+  std::string found;
+  const bool shown = QTest::qWaitFor(
+      [&found] {
+        found = XdoOutput("search --onlyvisible --name 'VORN калькулятор'");
+        return !found.empty();
+      },
+      10000);
+  return shown ? found.substr(0, found.find('\n')) : std::string();
 }
 
 class X11Program : public FormTest {

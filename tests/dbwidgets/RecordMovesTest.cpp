@@ -14,7 +14,7 @@ namespace dbwtest {
 namespace {
 
 enum TStart { OnA, OnB, OnC, NewBeforeB, NewBeforeBTyped, AppendedAtEnd, AppendedTyped };
-enum TKey { Down, Up };
+enum TKey { Down, Up, By1, By2, Back1, Back2 };
 
 struct TMoveCase {
   const char* Name;
@@ -61,8 +61,23 @@ TEST_P(RecordMoves, MoveAsTheGridsKeysDo) {
     dataset.FieldByName("MS")->SetAsString("N");
   const dbw::TMoveContext context{c.EditorChanged, c.MayAppend};
 
-  const bool moved =
-      c.Key == Down ? dbw::MoveDown(dataset, context) : dbw::MoveUp(dataset, context);
+  bool moved = false;
+  switch (c.Key) {
+    case Down:
+      moved = dbw::MoveDown(dataset, context);
+      break;
+    case Up:
+      moved = dbw::MoveUp(dataset, context);
+      break;
+    case By1:
+    case By2:
+      moved = dbw::MoveRecords(dataset, c.Key == By1 ? 1 : 2, context);
+      break;
+    case Back1:
+    case Back2:
+      moved = dbw::MoveRecords(dataset, c.Key == Back1 ? -1 : -2, context);
+      break;
+  }
 
   EXPECT_EQ(moved, c.Moved);
   EXPECT_EQ(dataset.State(), c.State);
@@ -86,6 +101,20 @@ const TMoveCase kCases[] = {
     {"UpFromAnUntouchedInsertLandsAboveIt", NewBeforeB, Up, false, true, true, "A", ds::dsBrowse,
      3},
     {"UpPostsATypedAppend", AppendedTyped, Up, false, true, true, "C", ds::dsBrowse, 4},
+    // The wheel and the page keys: an untouched new record is a row of its own.
+    {"ByOneMovesToTheNext", OnA, By1, false, true, true, "B", ds::dsBrowse, 3},
+    {"ByOneFromAnUntouchedInsertLandsWhereDownDoes", NewBeforeB, By1, false, true, true, "B",
+     ds::dsBrowse, 3},
+    {"ByTwoFromAnUntouchedInsert", NewBeforeB, By2, false, true, true, "C", ds::dsBrowse, 3},
+    {"ByOneFromAnUntouchedAppendStays", AppendedAtEnd, By1, false, true, false, "", ds::dsInsert,
+     3},
+    {"BackOneFromAnUntouchedAppendLandsWhereUpDoes", AppendedAtEnd, Back1, false, true, true, "C",
+     ds::dsBrowse, 3},
+    {"BackTwoFromAnUntouchedAppend", AppendedAtEnd, Back2, false, true, true, "B", ds::dsBrowse, 3},
+    {"BackOneFromAnUntouchedInsertLandsAboveIt", NewBeforeB, Back1, false, true, true, "A",
+     ds::dsBrowse, 3},
+    {"ByOnePostsATypedInsert", NewBeforeBTyped, By1, false, true, true, "B", ds::dsBrowse, 4},
+    {"ByOnePastTheLastNeverAppends", OnC, By1, false, true, false, "C", ds::dsBrowse, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordMoves, ::testing::ValuesIn(kCases),

@@ -574,3 +574,82 @@ TEST_F(GridTest, ColumnsWiderThanTheGridScrollWholeIntoView) {
 
 }  // namespace
 }  // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// The wheel over an untouched new record lands where Down and Up do.
+TEST_F(GridTest, WheelOverAnUntouchedNewRecordLandsWhereTheArrowsDo) {
+  const QPoint inside = grid->viewport()->rect().center();
+  auto wheel = [&](int notches) {
+    QWheelEvent event(QPointF(inside), QPointF(grid->viewport()->mapToGlobal(inside)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(grid->viewport(), &event);
+  };
+  const struct {
+    const char* Name;
+    bool Append;
+    int Notches;  // negative: towards the end
+    int RecNo;
+  } cases[] = {
+      {"inserted, one down", false, -1, 3},
+      {"inserted, two down", false, -2, 4},
+      {"inserted, one up", false, 1, 2},
+      {"appended, one up", true, 1, 5},
+      {"appended, two up", true, 2, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    dataset->First();
+    dataset->MoveBy(2);
+    if (c.Append) {
+      Press(Qt::Key_End, Qt::ControlModifier);
+      Press(Qt::Key_Down);
+    } else {
+      Press(Qt::Key_Insert);
+    }
+    ASSERT_EQ(dataset->State(), ds::dsInsert);
+    wheel(c.Notches);
+    EXPECT_EQ(dataset->State(), ds::dsBrowse);
+    EXPECT_EQ(dataset->RowCount(), 5);
+    EXPECT_EQ(dataset->RecNo(), c.RecNo);
+  }
+  // Down from an untouched appended record stays on it, and so does the wheel.
+  Press(Qt::Key_End, Qt::ControlModifier);
+  Press(Qt::Key_Down);
+  wheel(-1);
+  EXPECT_EQ(dataset->State(), ds::dsInsert);
+  Press(Qt::Key_Escape);
+}
+
+}  // namespace
+}  // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// The keyboard coming back to the grid while its editor is open (Tab into
+// it, or the window shown again) goes on into the editor: nothing typed next
+// is lost.
+TEST_F(GridTest, FocusReturningToTheGridWithTheEditorOpenKeepsTheTyping) {
+  Press(Qt::Key_Down);
+  Press(Qt::Key_F2);
+  ASSERT_TRUE(EditorShown());
+  Type("X");
+  for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::OtherFocusReason}) {
+    grid->setFocus(reason);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), grid->InplaceEditor()) << reason;
+    Type("Y");
+  }
+  EXPECT_EQ(EditorText(), "XYYY");
+  Press(Qt::Key_Return);
+  EXPECT_FALSE(EditorShown());
+  EXPECT_EQ(Current("MS"), "XYYY");
+  // Hiding the editor still leaves the keyboard with the grid.
+  EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+}  // namespace
+}  // namespace dbwtest

@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <string>
 
 #include "platform/Fault.h"
+#include "platform/FileUtil.h"
 #include "platform/LargeBlock.h"
 #include "platform/Parallel.h"
 #include "tests/engine/TIlvarTableTestSupport.h"
@@ -50,10 +55,29 @@ std::string LargeTable(int damaged = 0) {
 
 bool Parallel() { return plat::ParallelWorkers() > 1; }
 
+std::ptrdiff_t Entries(const std::string& folder) {
+  return std::distance(std::filesystem::directory_iterator(folder),
+                       std::filesystem::directory_iterator());
+}
+
+// The descriptors this process has open.
+std::ptrdiff_t OpenDescriptors() { return Entries("/proc/self/fd"); }
+
+// Bytes the heap has handed out and not had back, over every thread's
+// arena; about nothing where a sanitizer's allocator stands in for it.
+std::int64_t HeapInUse() { return static_cast<std::int64_t>(::mallinfo2().uordblks); }
+
+// The heap an open or a save kept. A few kilobytes come and go with the
+// threads' own caches; the values of a few thousand records do not.
+std::string HeapKept(std::int64_t bytes) {
+  return bytes < 64 * 1024 ? "" : ", heap kept " + std::to_string(bytes);
+}
+
 // What a table and its folder are left as: rendered as text, so that the
 // one-thread outcome and the spread one are compared whole.
 std::string StateOf(TOpenTable& table, const TScratchDir& dir, const std::string& file,
-                    const std::string& old_bytes, std::int64_t large_before) {
+                    const std::string& old_bytes, std::int64_t large_before,
+                    std::ptrdiff_t descriptors_before) {
   std::string state = "active " + std::to_string(table.Active());
   if (table.Active()) {
     state += ", records " + std::to_string(table.RecordCount());
@@ -64,8 +88,8 @@ std::string StateOf(TOpenTable& table, const TScratchDir& dir, const std::string
     state += ", changes " + std::to_string(table.ChangeCount);
   }
   state += ReadFileBytes(file) == old_bytes ? ", old file" : ", file changed";
-  state += ", files " + std::to_string(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                                                     std::filesystem::directory_iterator()));
+  state += ", files " + std::to_string(Entries(dir.Path()));
+  state += ", descriptors left " + std::to_string(OpenDescriptors() - descriptors_before);
   // Blocks of a table still open stay in use; a closed one gives all back.
   if (!table.Active()) {
     state += ", large blocks kept " + std::to_string(plat::LargeBytesInUse() - large_before);
@@ -86,17 +110,23 @@ TOutcome Open(const TScratchDir& dir, const std::string& file, bool one_thread, 
               std::int64_t nth, TFaultThreads threads) {
   const std::string old_bytes = ReadFileBytes(file);
   const std::int64_t large_before = plat::LargeBytesInUse();
+  const std::ptrdiff_t descriptors_before = OpenDescriptors();
   TOpenTable table;
   table.SetTableName(file);
   if (one_thread) table.OnCallback = [](TIlvarDataset&, int) {};
   TOutcome outcome;
+  outcome.Error.reserve(200);
+  const std::int64_t heap_before = HeapInUse();
   {
     TFaultInjection fault(kind, nth, threads);
     outcome.Error = ErrorOf([&] { table.Open(); });
     outcome.Fired = fault.Fired();
     outcome.Calls = fault.Calls();
   }
-  outcome.State = StateOf(table, dir, file, old_bytes, large_before);
+  const std::int64_t heap_kept = HeapInUse() - heap_before;
+  // The values of a table still open stay on the heap.
+  outcome.State = StateOf(table, dir, file, old_bytes, large_before, descriptors_before) +
+                  (table.Active() ? "" : HeapKept(heap_kept));
   return outcome;
 }
 
@@ -105,18 +135,34 @@ TOutcome Open(const TScratchDir& dir, const std::string& file, bool one_thread, 
 TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file,
               bool one_thread, TFault kind, std::int64_t nth, TFaultThreads threads) {
   const std::string old_bytes = ReadFileBytes(file);
+  const std::ptrdiff_t descriptors_before = OpenDescriptors();
   // The store's progress report is what keeps a save on one thread.
   table.Store->OnProgress = nullptr;
   if (one_thread) table.Store->OnProgress = [](int) {};
   TOutcome outcome;
+  outcome.Error.reserve(200);
+  const std::int64_t heap_before = HeapInUse();
   {
     TFaultInjection fault(kind, nth, threads);
-    outcome.Error = ErrorOf([&] { table.SaveToFile(file); });
+    // The runs put the old bytes back between them, which is a change on
+    // disk to the table: each save overwrites it on purpose.
+    outcome.Error = ErrorOf([&] { table.SaveToFile(file, true); });
     outcome.Fired = fault.Fired();
     outcome.Calls = fault.Calls();
   }
-  outcome.State = StateOf(table, dir, file, old_bytes, 0);
+  const std::int64_t heap_kept = HeapInUse() - heap_before;
+  outcome.State = StateOf(table, dir, file, old_bytes, 0, descriptors_before) + HeapKept(heap_kept);
   table.Store->OnProgress = nullptr;
+  return outcome;
+}
+
+// Whether a pool thread takes a part of a run, and how much, is the
+// scheduler's choice: the caller runs what no thread has taken. A fault
+// meant for a worker is made again until a worker has met it.
+template <typename F>
+TOutcome OnAWorker(F run) {
+  TOutcome outcome;
+  for (int attempt = 0; attempt < 50 && !outcome.Fired; ++attempt) outcome = run();
   return outcome;
 }
 
@@ -132,24 +178,33 @@ class TIlvarThreadFailure : public ::testing::Test {
 
 TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThreadWould) {
   const std::string file = dir_.File("ms.d");
-  // The first value a worker makes, one in the middle of the run, and one
-  // near its end (a worker fills about its share of the records); in a
-  // sound table, and in one whose check fails after the worker has: the
+  // The first value the workers make, and later ones (a third and two
+  // thirds into the least they made in a few runs without the fault); in a
+  // sound table, and in one whose check fails after a worker has: the
   // first failure raised is the one reported.
-  const std::int64_t share = kRecords / plat::ParallelWorkers();
   for (const int damaged : {0, kRecords - 500}) {
     WriteFileBytes(file, LargeTable(damaged));
-    for (const std::int64_t nth : {std::int64_t{1}, share / 2, share - 100}) {
+    std::int64_t made = kNever;
+    for (int attempt = 0, runs = 0; attempt < 50 && runs < 5; ++attempt) {
+      const std::int64_t calls =
+          Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Others).Calls;
+      if (calls == 0) continue;
+      made = std::min(made, calls);
+      ++runs;
+    }
+    ASSERT_GE(made, 3);
+    ASSERT_LT(made, kNever);
+    for (const std::int64_t nth : {std::int64_t{1}, made / 3, 2 * made / 3}) {
       SCOPED_TRACE("allocation " + std::to_string(nth) + " on a worker, damaged record " +
                    std::to_string(damaged));
-      const TOutcome spread = Open(dir_, file, false, TFault::Allocation, nth,
-                                   TFaultThreads::Others);
+      const TOutcome spread = OnAWorker(
+          [&] { return Open(dir_, file, false, TFault::Allocation, nth, TFaultThreads::Others); });
       ASSERT_TRUE(spread.Fired);
       const TOutcome alone = Open(dir_, file, true, TFault::Allocation, nth, TFaultThreads::Maker);
       ASSERT_TRUE(alone.Fired);
       EXPECT_EQ(spread.Error, "std::bad_alloc");
       EXPECT_EQ(spread.Error, alone.Error);
-      EXPECT_EQ(spread.State, "active 0, old file, files 1, large blocks kept 0");
+      EXPECT_EQ(spread.State, "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
       EXPECT_EQ(spread.State, alone.State);
     }
   }
@@ -158,7 +213,7 @@ TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThrea
   const TOutcome sound = Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Any);
   EXPECT_EQ(sound.Error, "no error");
   EXPECT_EQ(sound.State, "active 1, records 70000, first grade 1, last grade 70000, changes 0, "
-                         "old file, files 1");
+                         "old file, files 1, descriptors left 0");
 }
 
 TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOneThreadWould) {
@@ -191,21 +246,24 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
     ASSERT_TRUE(alone.Fired);
     EXPECT_EQ(spread.Error, "std::bad_alloc");
     EXPECT_EQ(spread.Error, alone.Error);
-    EXPECT_EQ(spread.State, "active 0, old file, files 1, large blocks kept 0");
+    EXPECT_EQ(spread.State, "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
     EXPECT_EQ(spread.State, alone.State);
   }
 }
 
 // ---- The save
 
-class TIlvarThreadFailureSave : public TIlvarThreadFailure {
+// Each save runs with the temporary a file system without unnamed ones
+// gets, whose name must not be left behind, and with the unnamed one.
+class TIlvarThreadFailureSave : public TIlvarThreadFailure,
+                                public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     TIlvarThreadFailure::SetUp();
     if (IsSkipped()) return;
+    if (GetParam()) plat::SetFileCallFault(plat::TFileCall::UnnamedTemporary, EOPNOTSUPP);
     file_ = dir_.File("ms.d");
     WriteFileBytes(file_, LargeTable());
-    old_bytes_ = ReadFileBytes(file_);
     table_.SetTableName(file_);
     table_.Open();
     // A change, so that the save has something to lose.
@@ -214,10 +272,11 @@ class TIlvarThreadFailureSave : public TIlvarThreadFailure {
     table_.FieldByName("NAME")->SetAsString("changed");
     table_.Post();
   }
+  void TearDown() override { plat::SetFileCallFault(plat::TFileCall::UnnamedTemporary, 0); }
 
   // The table saves whole after the failures, as a save without them would.
   void ExpectASoundSaveAfterwards() {
-    table_.SaveToFile(file_);
+    table_.SaveToFile(file_, true);
     TOpenTable copy("Copy");
     copy.SetTableName(file_);
     copy.Open();
@@ -225,34 +284,31 @@ class TIlvarThreadFailureSave : public TIlvarThreadFailure {
     EXPECT_EQ(copy.FieldByName("NAME")->AsString(), "changed");
     copy.Last();
     EXPECT_EQ(copy.FieldByName("NAME")->AsString(), NameOf(kRecords));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(Entries(dir_.Path()), 1);
   }
 
   std::string file_;
-  std::string old_bytes_;
   TOpenTable table_;
 };
 
-TEST_F(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThreadWould) {
+TEST_P(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThreadWould) {
   // The blocks grow as they are made: every allocation off the saving
   // thread is one of theirs.
   const TOutcome counted = Save(table_, dir_, file_, false, TFault::Allocation, kNever,
                                 TFaultThreads::Others);
   ASSERT_EQ(counted.Error, "no error");
   ASSERT_GT(counted.Calls, 2);
-  WriteFileBytes(file_, old_bytes_);
   // On one thread the image's own memory is what fails.
   const TOutcome alone = Save(table_, dir_, file_, true, TFault::Allocation, 1, TFaultThreads::Any);
   ASSERT_TRUE(alone.Fired);
   EXPECT_EQ(alone.Error, "std::bad_alloc");
   EXPECT_EQ(alone.State, "active 1, records 70000, first changed, last grade 70000, changes 1, "
-                         "old file, files 1");
+                         "old file, files 1, descriptors left 0");
   for (const std::int64_t nth : {std::int64_t{1}, counted.Calls / 2, counted.Calls}) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " off the saving thread");
-    const TOutcome spread = Save(table_, dir_, file_, false, TFault::Allocation, nth,
-                                 TFaultThreads::Others);
+    const TOutcome spread = OnAWorker([&] {
+      return Save(table_, dir_, file_, false, TFault::Allocation, nth, TFaultThreads::Others);
+    });
     ASSERT_TRUE(spread.Fired);
     EXPECT_EQ(spread.Error, alone.Error);
     EXPECT_EQ(spread.State, alone.State);
@@ -260,18 +316,18 @@ TEST_F(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThread
   ExpectASoundSaveAfterwards();
 }
 
-TEST_F(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
+TEST_P(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
   const TOutcome spread_count = Save(table_, dir_, file_, false, TFault::Write, kNever,
                                      TFaultThreads::Any);
   ASSERT_EQ(spread_count.Error, "no error");
   const TOutcome alone_count = Save(table_, dir_, file_, true, TFault::Write, kNever,
                                     TFaultThreads::Any);
   ASSERT_EQ(alone_count.Error, "no error");
-  WriteFileBytes(file_, old_bytes_);
   const std::string message =
       "Table1: Cannot write file \"" + file_ + "\". No space left on device";
   const std::string state =
-      "active 1, records 70000, first changed, last grade 70000, changes 1, old file, files 1";
+      "active 1, records 70000, first changed, last grade 70000, changes 1, old file, files 1, "
+      "descriptors left 0";
   // The first write, one amid the records, and the last (the header's
   // counts, written over the start once the records are down).
   for (const bool one_thread : {true, false}) {
@@ -287,6 +343,11 @@ TEST_F(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
   }
   ExpectASoundSaveAfterwards();
 }
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, TIlvarThreadFailureSave, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Named" : "Unnamed";
+                         });
 
 }  // namespace
 }  // namespace ilvar::testing

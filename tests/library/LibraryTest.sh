@@ -21,7 +21,8 @@ step() { echo "== $*"; }
 
 # A sanitizer build's libraries need the sanitizer's runtime in every program
 # that loads them; the examples are plain programs.
-if nm -D --undefined-only "$build_dir"/platform/libvorn-platform.so | grep -q '__[a-z]*san_'; then
+built=$build_dir/platform/libvorn-platform.so
+if [ -e "$built" ] && nm -D --undefined-only "$built" | grep -q '__[a-z]*san_'; then
   echo "skipped: the libraries are instrumented by a sanitizer"
   exit 77
 fi
@@ -88,6 +89,8 @@ run_examples() {
   "$tour" "$work/$how-out" >"$work/$how-tour.txt" || fail "$how: table-tour failed"
   diff -u "$source_dir/tests/library/table-tour.expected" "$work/$how-tour.txt" ||
     fail "$how: table-tour printed something else"
+  "$ilvar" info "$work/$how-out/stock.d" | grep -qx $'records\t3' ||
+    fail "$how: the file table-tour saved does not hold its 3 records"
   "$printer" "$grades" >"$work/$how-grades.txt" || fail "$how: print-grades failed"
   diff -u "$work/dump.txt" "$work/$how-grades.txt" || fail "$how: print-grades differs from ilvar dump"
   # They run on the installed libraries, not on the build's.
@@ -97,6 +100,28 @@ run_examples() {
     fail "$how: table-tour loads '$loaded', not the installed engine"
 }
 "$ilvar" dump "$grades" >"$work/dump.txt"
+
+step "the package's versions and components"
+probe() {  # probe <version> <components> <expected answer>
+  local answer
+  answer=$(cmake -S "$source_dir/tests/library/probe" -B "$work/probe" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    "-DVORN_WANT=$1" "-DVORN_COMPONENTS=$2" | sed -n 's/^-- probe: //p')
+  rm -rf "$work/probe"
+  [ "$answer" = "$3" ] || fail "find_package(vorn $1 COMPONENTS $2) gives '$answer', not '$3'"
+  echo "find_package(vorn $1${2:+ COMPONENTS $2}): $answer"
+}
+version=$(pkg-config --modversion vorn-engine)
+minor=${version#*.}
+minor=${minor%%.*}
+probe "$version" "" "1 YES NO"
+probe "$version" "engine;dataset;platform" "1 YES NO"
+probe "${version%%.*}.$((minor + 1))" "" "0 NO NO"   # 0.x: another minor version is another interface
+probe "$((${version%%.*} + 1)).0" "" "0 NO NO"
+if [ -e "$libdir/libvorn-dbwidgets.so" ]; then
+  probe "$version" "dbwidgets" "1 YES YES"
+else
+  probe "$version" "dbwidgets" "0 YES NO"
+fi
 
 step "examples with find_package"
 for example in table-tour print-grades; do

@@ -65,6 +65,14 @@ if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log
   cat "$scratch/install.log" >&2
   check "install under /usr" false
 fi
+# debhelper configures the libraries' directory as usr/lib/<multiarch>.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+if [ -n "$multiarch" ] && [ ! -d "$root/usr/lib/$multiarch" ]; then
+  mkdir -p "$root/usr/lib/$multiarch"
+  for moved in "$root"/usr/lib/lib*.so* "$root"/usr/lib/cmake "$root"/usr/lib/pkgconfig; do
+    [ -e "$moved" ] || [ -L "$moved" ] && mv "$moved" "$root/usr/lib/$multiarch/"
+  done
+fi
 (cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$scratch/installed"
 : >"$scratch/claimed"
 for list in "$source_dir"/debian/*.install; do
@@ -80,6 +88,16 @@ for list in "$source_dir"/debian/*.install; do
     check "$package.install: $pattern matches" [ "$matched" -eq 1 ]
   done <"$list"
 done
+# What debian/not-installed leaves out on purpose counts as taken.
+if [ -f "$source_dir/debian/not-installed" ]; then
+  while read -r pattern _; do
+    case $pattern in '' | '#'*) continue ;; esac
+    for path in "$root"/$pattern; do
+      [ -e "$path" ] || [ -L "$path" ] || continue
+      (cd "$root" && find "${path#"$root"/}" \( -type f -o -type l \)) | sed 's|^|(not-installed) |'
+    done
+  done <"$source_dir/debian/not-installed" >>"$scratch/claimed"
+fi
 sort "$scratch/claimed" >"$scratch/claimed.sorted"
 check "every installed file goes to a package" \
   [ -z "$(cut -d' ' -f2 "$scratch/claimed.sorted" | sort -u | comm -13 - "$scratch/installed")" ]

@@ -187,4 +187,52 @@ TEST_F(IniFileTest, FailureToReadOrWriteLeavesThingsAsTheyWere) {
   EXPECT_EQ("Unable to write to " + nowhere, message);
 }
 
+// The settings file read once and written once, whole, the way the
+// program uses it at start and at close.
+TEST_F(IniFileTest, AFileReadOnceIsWrittenBackWholeOrNotAtAll) {
+  Put("; kept\r\n[USES]\r\nEd1=\xF2\xED.\r\n[OTHER]\r\nKey=1\r\n");
+  plat::TMemIniFile ini(path_);
+  // Later changes to the file are not read: the reading was at the start.
+  Put("[USES]\nEd1=changed\n");
+  EXPECT_EQ("\xF2\xED.", ini.ReadString("uses", "ED1", "d"));
+  EXPECT_EQ(1, ini.ReadInteger("Other", "key", 0));
+  EXPECT_TRUE(ini.ReadBool("OTHER", "Key", false));
+
+  std::string message;
+  ASSERT_TRUE(ini.WriteString("USES", "Ed1", "\xEA\xE3.", message)) << message;
+  ASSERT_TRUE(ini.WriteString("USES", "Ed2", "\xF2\xED.", message)) << message;
+  ASSERT_TRUE(ini.WriteInteger("COLOR", "Fon", 255, message)) << message;
+  EXPECT_FALSE(ini.WriteString("USES", "a=b", "x", message));
+  EXPECT_EQ("Invalid key name \"a=b\"", message);
+  // Nothing is written before the update, and then all of it at once.
+  EXPECT_EQ("[USES]\nEd1=changed\n", Get());
+  EXPECT_EQ("\xEA\xE3.", ini.ReadString("USES", "Ed1", "d"));
+  ASSERT_TRUE(ini.UpdateFile(message)) << message;
+  EXPECT_EQ("; kept\r\n[USES]\r\nEd1=\xEA\xE3.\r\nEd2=\xF2\xED.\r\n[OTHER]\r\nKey=1\r\n\r\n"
+            "[COLOR]\r\nFon=255\r\n",
+            Get());
+  EXPECT_EQ(1u, static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})));
+
+  // A file that cannot be read at the start is never replaced.
+  fs::remove(path_);
+  fs::create_directory(path_);
+  plat::TMemIniFile unreadable(path_);
+  EXPECT_EQ("d", unreadable.ReadString("USES", "Ed1", "d"));
+  ASSERT_TRUE(unreadable.WriteString("USES", "Ed1", "x", message));
+  EXPECT_FALSE(unreadable.UpdateFile(message));
+  EXPECT_EQ("Unable to write to " + path_, message);
+  EXPECT_TRUE(fs::is_directory(path_));
+
+  // A missing file is an empty one, made at the update; without a write
+  // the update writes nothing.
+  const std::string fresh = scratch_.File("fresh.ini");
+  plat::TMemIniFile unchanged(fresh);
+  EXPECT_TRUE(unchanged.UpdateFile(message));
+  EXPECT_FALSE(fs::exists(fresh));
+  plat::TMemIniFile created(fresh);
+  ASSERT_TRUE(created.WriteBool("A", "B", true, message));
+  ASSERT_TRUE(created.UpdateFile(message)) << message;
+  EXPECT_EQ("[A]\nB=1\n", testsupport::ReadFileBytes(fresh));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 # free display number itself (-displayfd), so runs side by side never meet,
 # and it is stopped when the command ends. Exits with the command's status.
 # With --wm, a window manager runs too, so windows get their title bars.
+# VORN_XVFB_SCREEN sets the screen's size (1024x768 unless given).
 set -euo pipefail
 wm=0
 if [ "${1:-}" = "--wm" ]; then
@@ -23,7 +24,7 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${VORN_XVFB_SCREEN:-1024x768}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 server_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$dir/display" ] && break
