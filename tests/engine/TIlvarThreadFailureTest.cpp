@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -60,6 +63,16 @@ std::ptrdiff_t Entries(const std::string& folder) {
 // The descriptors this process has open.
 std::ptrdiff_t OpenDescriptors() { return Entries("/proc/self/fd"); }
 
+// Bytes the heap has handed out and not had back, over every thread's
+// arena; about nothing where a sanitizer's allocator stands in for it.
+std::int64_t HeapInUse() { return static_cast<std::int64_t>(::mallinfo2().uordblks); }
+
+// The heap an open or a save kept. A few kilobytes come and go with the
+// threads' own caches; the values of a few thousand records do not.
+std::string HeapKept(std::int64_t bytes) {
+  return bytes < 64 * 1024 ? "" : ", heap kept " + std::to_string(bytes);
+}
+
 // What a table and its folder are left as: rendered as text, so that the
 // one-thread outcome and the spread one are compared whole.
 std::string StateOf(TOpenTable& table, const TScratchDir& dir, const std::string& file,
@@ -102,13 +115,18 @@ TOutcome Open(const TScratchDir& dir, const std::string& file, bool one_thread, 
   table.SetTableName(file);
   if (one_thread) table.OnCallback = [](TIlvarDataset&, int) {};
   TOutcome outcome;
+  outcome.Error.reserve(200);
+  const std::int64_t heap_before = HeapInUse();
   {
     TFaultInjection fault(kind, nth, threads);
     outcome.Error = ErrorOf([&] { table.Open(); });
     outcome.Fired = fault.Fired();
     outcome.Calls = fault.Calls();
   }
-  outcome.State = StateOf(table, dir, file, old_bytes, large_before, descriptors_before);
+  const std::int64_t heap_kept = HeapInUse() - heap_before;
+  // The values of a table still open stay on the heap.
+  outcome.State = StateOf(table, dir, file, old_bytes, large_before, descriptors_before) +
+                  (table.Active() ? "" : HeapKept(heap_kept));
   return outcome;
 }
 
@@ -122,6 +140,8 @@ TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file
   table.Store->OnProgress = nullptr;
   if (one_thread) table.Store->OnProgress = [](int) {};
   TOutcome outcome;
+  outcome.Error.reserve(200);
+  const std::int64_t heap_before = HeapInUse();
   {
     TFaultInjection fault(kind, nth, threads);
     // The runs put the old bytes back between them, which is a change on
@@ -130,8 +150,19 @@ TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file
     outcome.Fired = fault.Fired();
     outcome.Calls = fault.Calls();
   }
-  outcome.State = StateOf(table, dir, file, old_bytes, 0, descriptors_before);
+  const std::int64_t heap_kept = HeapInUse() - heap_before;
+  outcome.State = StateOf(table, dir, file, old_bytes, 0, descriptors_before) + HeapKept(heap_kept);
   table.Store->OnProgress = nullptr;
+  return outcome;
+}
+
+// Whether a pool thread takes a part of a run, and how much, is the
+// scheduler's choice: the caller runs what no thread has taken. A fault
+// meant for a worker is made again until a worker has met it.
+template <typename F>
+TOutcome OnAWorker(F run) {
+  TOutcome outcome;
+  for (int attempt = 0; attempt < 50 && !outcome.Fired; ++attempt) outcome = run();
   return outcome;
 }
 
@@ -147,22 +178,31 @@ class TIlvarThreadFailure : public ::testing::Test {
 
 TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThreadWould) {
   const std::string file = dir_.File("ms.d");
-  // The first value a worker makes, one in the middle of the run, and one
-  // near its end (a worker fills about its share of the records); in a
-  // sound table, and in one whose check fails after the worker has: the
+  // The first value the workers make, and later ones (a third and two
+  // thirds into the least they made in a few runs without the fault); in a
+  // sound table, and in one whose check fails after a worker has: the
   // first failure raised is the one reported.
-  const std::int64_t share = kRecords / plat::ParallelWorkers();
   for (const int damaged : {0, kRecords - 500}) {
     WriteFileBytes(file, LargeTable(damaged));
-    for (const std::int64_t nth : {std::int64_t{1}, share / 2, share - 100}) {
+    std::int64_t made = kNever;
+    for (int attempt = 0, runs = 0; attempt < 50 && runs < 5; ++attempt) {
+      const std::int64_t calls =
+          Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Others).Calls;
+      if (calls == 0) continue;
+      made = std::min(made, calls);
+      ++runs;
+    }
+    ASSERT_GE(made, 3);
+    ASSERT_LT(made, kNever);
+    for (const std::int64_t nth : {std::int64_t{1}, made / 3, 2 * made / 3}) {
       SCOPED_TRACE("allocation " + std::to_string(nth) + " on a worker, damaged record " +
                    std::to_string(damaged));
-      const TOutcome spread = Open(dir_, file, false, TFault::Allocation, nth,
-                                   TFaultThreads::Others);
+      const TOutcome spread = OnAWorker(
+          [&] { return Open(dir_, file, false, TFault::Allocation, nth, TFaultThreads::Others); });
       ASSERT_TRUE(spread.Fired);
       const TOutcome alone = Open(dir_, file, true, TFault::Allocation, nth, TFaultThreads::Maker);
       ASSERT_TRUE(alone.Fired);
-      EXPECT_EQ(spread.Error, "std::bad_alloc");
+      EXPECT_EQ(spread.Error, "Table1: Not enough memory to open file " + file);
       EXPECT_EQ(spread.Error, alone.Error);
       EXPECT_EQ(spread.State, "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
       EXPECT_EQ(spread.State, alone.State);
@@ -204,7 +244,7 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
     const TOutcome alone = Open(dir_, file, true, TFault::Allocation, alone_nth,
                                 TFaultThreads::Any);
     ASSERT_TRUE(alone.Fired);
-    EXPECT_EQ(spread.Error, "std::bad_alloc");
+    EXPECT_EQ(spread.Error, "Table1: Not enough memory to open file " + file);
     EXPECT_EQ(spread.Error, alone.Error);
     EXPECT_EQ(spread.State, "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
     EXPECT_EQ(spread.State, alone.State);
@@ -266,8 +306,9 @@ TEST_P(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThread
                          "old file, files 1, descriptors left 0");
   for (const std::int64_t nth : {std::int64_t{1}, counted.Calls / 2, counted.Calls}) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " off the saving thread");
-    const TOutcome spread = Save(table_, dir_, file_, false, TFault::Allocation, nth,
-                                 TFaultThreads::Others);
+    const TOutcome spread = OnAWorker([&] {
+      return Save(table_, dir_, file_, false, TFault::Allocation, nth, TFaultThreads::Others);
+    });
     ASSERT_TRUE(spread.Fired);
     EXPECT_EQ(spread.Error, alone.Error);
     EXPECT_EQ(spread.State, alone.State);
