@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -174,6 +175,9 @@ std::int64_t FillRecord(const std::uint8_t* at, std::uint8_t* data,
   return stored_size;
 }
 
+// How long a worker ahead of the check spins before it sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(500);
+
 // A moment's wait inside a spin, which leaves the core to its twin.
 inline void Pause() {
 #if defined(__SSE2__)
@@ -273,15 +277,23 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
     for (;;) {
       const std::size_t first = next_part.fetch_add(1) * part;
       std::uint64_t state = published.load(std::memory_order_acquire);
-      // A part takes the check tens of microseconds: a worker ahead of it
-      // spins a little, then sleeps until the next part is published.
-      for (int spins = 0; (state & kFinal) == 0 && state < first + part; ++spins) {
-        if (spins < 256) {
-          Pause();
-        } else {
-          published.wait(state, std::memory_order_acquire);
+      // A part takes the check tens of microseconds, and a worker that
+      // starts ahead waits a few parts: waking from a sleep costs about as
+      // much, so a worker spins for a while before it sleeps until the next
+      // part is published. A check held up longer (a file the system reads
+      // from the disk) leaves the workers asleep.
+      if ((state & kFinal) == 0 && state < first + part) {
+        const auto spin_until = std::chrono::steady_clock::now() + kSpinTime;
+        bool spinning = true;
+        for (int spins = 1; (state & kFinal) == 0 && state < first + part; ++spins) {
+          if (spinning) {
+            Pause();
+            if (spins % 64 == 0) spinning = std::chrono::steady_clock::now() < spin_until;
+          } else {
+            published.wait(state, std::memory_order_acquire);
+          }
+          state = published.load(std::memory_order_acquire);
         }
-        state = published.load(std::memory_order_acquire);
       }
       const std::size_t count = static_cast<std::size_t>(state & ~kFinal);
       if (first >= count) return;
