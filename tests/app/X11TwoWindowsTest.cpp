@@ -51,8 +51,8 @@ std::vector<std::string> Windows(qint64 pid, const char* title) {
 }
 
 template <class F>
-bool WaitFor(F condition) {
-  for (int waited = 0; waited < kWaitMs; waited += 50) {
+bool WaitFor(F condition, int wait_ms = kWaitMs) {
+  for (int waited = 0; waited < wait_ms; waited += 50) {
     if (condition()) return true;
     QThread::msleep(50);
   }
@@ -80,10 +80,23 @@ void AskToClose(const std::string& window) {
   event.type = atom("WM_PROTOCOLS");
   event.data.data32[0] = atom("WM_DELETE_WINDOW");
   event.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                 reinterpret_cast<const char*>(&event));
-  xcb_flush(connection);
+  // Checked, so that the request has reached the server before the
+  // connection goes.
+  std::free(xcb_request_check(
+      connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                         reinterpret_cast<const char*>(&event))));
   xcb_disconnect(connection);
+}
+
+// Asks again, as a user clicks again, until `done`: a program busy with the
+// events before may let the first request go by.
+template <class F>
+bool CloseUntil(const std::string& window, F done) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    AskToClose(window);
+    if (WaitFor(done, kWaitMs / 5)) return true;
+  }
+  return false;
 }
 
 // The grade names the file holds, as the next start would read them.
@@ -185,6 +198,12 @@ class X11TwoWindows : public FormTest {
   bool EditorOpen(QProcess& program) {
     return !Windows(program.processId(), "БД Марка стали").empty();
   }
+  // What the program shows, for a failure's message.
+  static std::string Shown(QProcess& program) {
+    return XdoOutput("search --all --onlyvisible --pid " + std::to_string(program.processId()) +
+                     " --name '.*' getwindowname %@") +
+           program.readAllStandardError().toStdString();
+  }
 
   QPoint grade_button_;
   QProcess first_;
@@ -204,21 +223,19 @@ TEST_F(X11TwoWindows, NeitherGradeIsLostWithoutTheUserChoosingToOverwrite) {
   const std::string first_editor = OpenEditor(first_, first);
   ASSERT_FALSE(first_editor.empty());
   AddGrade(first_editor, "A1");
-  AskToClose(first_editor);
-  ASSERT_TRUE(WaitFor([&] { return !EditorOpen(first_); }));
+  ASSERT_TRUE(CloseUntil(first_editor, [&] { return !EditorOpen(first_); })) << Shown(first_);
   EXPECT_TRUE(Holds(GradeNamesInFile(), "A1"));
 
   const std::string second_editor = OpenEditor(second_, second);
   ASSERT_FALSE(second_editor.empty());
   AddGrade(second_editor, "B2");
-  AskToClose(second_editor);
   // The question, over the second program's windows.
   std::string question;
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(CloseUntil(second_editor, [&] {
     for (const std::string& window : Windows(second_.processId(), "VORN калькулятор"))
       if (window != second) question = window;
     return !question.empty();
-  }));
+  })) << Shown(second_);
   // Nothing is written while it asks.
   EXPECT_TRUE(Holds(GradeNamesInFile(), "A1"));
   EXPECT_FALSE(Holds(GradeNamesInFile(), "B2"));
@@ -232,8 +249,7 @@ TEST_F(X11TwoWindows, NeitherGradeIsLostWithoutTheUserChoosingToOverwrite) {
   // is saved without a question.
   ASSERT_TRUE(EditorOpen(second_));
   AddGrade(second_editor, "B2");
-  AskToClose(second_editor);
-  ASSERT_TRUE(WaitFor([&] { return !EditorOpen(second_); }));
+  ASSERT_TRUE(CloseUntil(second_editor, [&] { return !EditorOpen(second_); })) << Shown(second_);
   const std::vector<std::string> names = GradeNamesInFile();
   EXPECT_TRUE(Holds(names, "A1"));
   EXPECT_TRUE(Holds(names, "B2"));
