@@ -291,28 +291,36 @@ class TIlvarThreadFailureSave : public TIlvarThreadFailure,
   TOpenTable table_;
 };
 
-TEST_P(TIlvarThreadFailureSave, ABlockThatRunsOutOfMemoryFailsTheSaveAsOneThreadWould) {
-  // The blocks grow as they are made: every allocation off the saving
-  // thread is one of theirs.
-  const TOutcome counted = Save(table_, dir_, file_, false, TFault::Allocation, kNever,
-                                TFaultThreads::Others);
-  ASSERT_EQ(counted.Error, "no error");
-  ASSERT_GT(counted.Calls, 2);
+TEST_P(TIlvarThreadFailureSave, APartThatRunsOutOfMemoryFailsTheSaveAsOneThreadWould) {
   // On one thread the image's own memory is what fails.
   const TOutcome alone = Save(table_, dir_, file_, true, TFault::Allocation, 1, TFaultThreads::Any);
   ASSERT_TRUE(alone.Fired);
   EXPECT_EQ(alone.Error, "std::bad_alloc");
   EXPECT_EQ(alone.State, "active 1, records 70000, first changed, last grade 70000, changes 1, "
                          "old file, files 1, descriptors left 0");
-  for (const std::int64_t nth : {std::int64_t{1}, counted.Calls / 2, counted.Calls}) {
-    SCOPED_TRACE("allocation " + std::to_string(nth) + " off the saving thread");
-    const TOutcome spread = OnAWorker([&] {
-      return Save(table_, dir_, file_, false, TFault::Allocation, nth, TFaultThreads::Others);
-    });
-    ASSERT_TRUE(spread.Fired);
-    EXPECT_EQ(spread.Error, alone.Error);
-    EXPECT_EQ(spread.State, alone.State);
+  // The parts grow as they are made: every allocation off the saving
+  // thread is one of theirs. With the store's own number of workers, and
+  // with one beside the saving thread, which then waits for the very part
+  // that fails, with no other part made to wake it.
+  const int own_workers = table_.Store->Parallel.Workers;
+  for (const int workers : {own_workers, 2}) {
+    table_.Store->Parallel.Workers = workers;
+    const TOutcome counted = Save(table_, dir_, file_, false, TFault::Allocation, kNever,
+                                  TFaultThreads::Others);
+    ASSERT_EQ(counted.Error, "no error");
+    ASSERT_GT(counted.Calls, 2);
+    for (const std::int64_t nth : {std::int64_t{1}, counted.Calls / 2, counted.Calls}) {
+      SCOPED_TRACE("allocation " + std::to_string(nth) + " off the saving thread, " +
+                   std::to_string(workers) + " workers");
+      const TOutcome spread = OnAWorker([&] {
+        return Save(table_, dir_, file_, false, TFault::Allocation, nth, TFaultThreads::Others);
+      });
+      ASSERT_TRUE(spread.Fired);
+      EXPECT_EQ(spread.Error, alone.Error);
+      EXPECT_EQ(spread.State, alone.State);
+    }
   }
+  table_.Store->Parallel.Workers = own_workers;
   ExpectASoundSaveAfterwards();
 }
 
