@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LineReader.h"
 #include "platform/ProgramInfo.h"
 #include "tests/engine/TableBytes.h"
 #include "tests/support/ScratchDir.h"
@@ -349,6 +350,11 @@ TEST_F(IlvarTool, HelpFollowsTheLocaleAndNamesEveryType) {
       EXPECT_NE(std::string::npos, run.Out.find(text)) << where << ": " << text;
     }
     EXPECT_NE(std::string::npos, run.Out.find(c.Russian ? "Код выхода:" : "Exit status:"))
+        << where;
+    // The limit import refuses a line past, as vorn-calc --help words it.
+    EXPECT_NE(std::string::npos,
+              run.Out.find((c.Russian ? "1 МиБ (" : "1 MiB (") +
+                           std::to_string(plat::kMaxLineBytes) + (c.Russian ? " байт)" : " bytes)")))
         << where;
   }
   unsetenv("LC_ALL");
