@@ -125,9 +125,15 @@ TDisplayEnvironment CurrentDisplayEnvironment(int argc, char** argv,
   env.RuntimeDir = Env("XDG_RUNTIME_DIR");
   env.SessionType = Env("XDG_SESSION_TYPE");
   env.HasPlugin = [dirs = std::move(plugin_dirs)](const std::string& name) {
+    // Most plugins are named after their platform; Wayland's is the generic
+    // one (or, for "wayland" too, the EGL one).
+    std::vector<std::string> files{"libq" + name + ".so"};
+    if (name == "wayland") files = {"libqwayland-generic.so", "libqwayland-egl.so"};
     for (const std::string& dir : dirs) {
-      std::error_code ignored;
-      if (std::filesystem::exists(dir + "/platforms/libq" + name + ".so", ignored)) return true;
+      for (const std::string& file : files) {
+        std::error_code ignored;
+        if (std::filesystem::exists(dir + "/platforms/" + file, ignored)) return true;
+      }
     }
     return false;
   };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/TForm3.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
@@ -141,6 +142,13 @@ TForm3::TForm3(std::function<QColor()> panel4_color, QWidget* parent)
   Image1->setAccessibleName(Utf8("VORN калькулятор"));
   connect(SpeedButton1, &QToolButton::clicked, this,
           [this] { dbw::Guarded([this] { SpeedButton1Click(); }); });
+  // "Закрыть" takes no focus: Escape and Enter close the window as it does.
+  auto* close_key = new QAction(this);
+  close_key->setObjectName("CloseKey");
+  close_key->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return),
+                           QKeySequence(Qt::Key_Enter)});
+  connect(close_key, &QAction::triggered, SpeedButton1, &QToolButton::click);
+  addAction(close_key);
 }
 
 TForm3::~TForm3() = default;

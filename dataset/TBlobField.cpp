@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The BLOB, memo and graphic fields, read and written through the dataset's blob streams.
-#include "dataset/TField.h"
-
 #include "dataset/TDataSet.h"
+#include "dataset/TField.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The boolean field and its display texts.
 #include "dataset/TField.h"
-
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/LocaleText.h"

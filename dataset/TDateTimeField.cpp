@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The date, time and date-time fields.
 #include "dataset/TField.h"
-
 #include "platform/FloatText.h"
 #include "platform/Format.h"
 

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The number fields: integers of each width, large integers, floats and currency.
-#include "dataset/TField.h"
-
 #include <cmath>
 #include <limits>
 
 #include "dataset/TDataSet.h"
+#include "dataset/TField.h"
 #include "platform/Errors.h"
 #include "platform/FloatText.h"
 #include "platform/Format.h"

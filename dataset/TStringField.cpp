@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The text field.
-#include "dataset/TField.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "dataset/TField.h"
 #include "platform/FloatText.h"
 #include "platform/Format.h"
 

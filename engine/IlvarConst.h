@@ -79,6 +79,7 @@ inline constexpr const char* kMsgReadOnlyDelete = "Read-only record cannot be de
 inline constexpr const char* kMsgNoFieldDescriptions =
     "Error creating table (no field descriptions)";
 inline constexpr const char* kMsgErrorOpeningFile = "Error opening file %s";
+inline constexpr const char* kMsgOutOfMemoryOpening = "Not enough memory to open file %s";
 inline constexpr const char* kMsgCloneNotActive = "Cloned table is not active!";
 inline constexpr const char* kMsgNoLoadStream = "Loading stream is not assigned";
 // A clone reads its source's store; loading into it would replace the

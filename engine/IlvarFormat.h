@@ -37,6 +37,8 @@ inline constexpr char kKindError = 'E';
 inline constexpr char kEntrySeparator = 0x12;
 inline constexpr char kDescriptionEnd = 0x14;
 inline constexpr char kNotesMark = '*';
+// The notes block's mark and its int16 length, ahead of its bytes.
+inline constexpr int kNotesPrefixSize = 3;
 inline constexpr char kTildeMark = '~';
 inline constexpr char kOriginMark = '.';
 inline constexpr const char* kDefaultOrigin = "XXX";

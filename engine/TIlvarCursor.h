@@ -272,6 +272,11 @@ class TIlvarCursor {
                    const TIlvarReleaseBytes& release);
   bool LoadBuffer(TIlvarBufferReader& reader, std::string& message,
                   const TIlvarReleaseBytes& release);
+  // The message of a strict load of `record_count` records from the
+  // reader's position, found by checking them without making any, the
+  // bytes passed told to `release`.
+  std::string CheckWithoutLoading(TIlvarBufferReader& reader, std::int32_t record_count,
+                                  const TIlvarReleaseBytes& release) const;
   // Builds the description and checks that the file can carry it and every
   // value; AppendImage writes the description it built.
   bool CheckWritable(std::string& message);

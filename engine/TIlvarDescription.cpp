@@ -205,7 +205,8 @@ TDescriptionResult ParseDescription(std::string_view text, std::int32_t field_co
     auto field = std::make_unique<TIlvarField>();
     TDescriptionResult result;
     if (!ParseDescriptionEntry(text.substr(position, separator - position), *field, result)) {
-      message = result == TDescriptionResult::Damaged ? kMsgDescriptionDamaged : kMsgBufferCorruption;
+      message =
+          result == TDescriptionResult::Damaged ? kMsgDescriptionDamaged : kMsgBufferCorruption;
       return result;
     }
     field->Offset = record_size;

@@ -130,8 +130,16 @@ bool TIlvarCursor::ScanRecord(TIlvarBufferReader& reader, std::int64_t record_nu
 bool TIlvarCursor::LoadRecords(TIlvarBufferReader& reader, std::int32_t record_count,
                                std::string& message, const TIlvarReleaseBytes& release) {
   const std::size_t field_count = fields_.size();
-  // A record takes at least FieldCount bytes, which bounds the room taken
-  // whatever the header declares; every record read fits in it.
+  // A record takes at least FieldCount bytes. A count the bytes left cannot
+  // hold even so cannot load: refused before any record is made, with the
+  // message the load would give. A partial load reads what they hold.
+  if (!partial_open_ && record_count > 0 && field_count > 0 &&
+      static_cast<std::size_t>(record_count) > reader.Remaining() / field_count) {
+    message = CheckWithoutLoading(reader, record_count, release);
+    return false;
+  }
+  // The same bound limits the room taken whatever the header declares;
+  // every record read fits in it.
   std::size_t capacity = 0;
   if (record_count > 0 && field_count > 0) {
     capacity = std::min<std::size_t>(static_cast<std::size_t>(record_count),
@@ -194,7 +202,8 @@ bool TIlvarCursor::LoadBuffer(TIlvarBufferReader& reader, std::string& message,
   };
 
   const std::size_t field_count = fields_.size();
-  const std::size_t probe = record_count != 0 ? field_count : 3;
+  const std::size_t probe =
+      record_count != 0 ? field_count : static_cast<std::size_t>(file::kNotesPrefixSize);
   if (reader.Remaining() >= probe && reader.Remaining() > 0 &&
       *reader.Here() == static_cast<std::uint8_t>(file::kNotesMark)) {
     reader.Skip(1);
@@ -213,6 +222,22 @@ bool TIlvarCursor::LoadBuffer(TIlvarBufferReader& reader, std::string& message,
 
   LoadRecords(reader, record_count, message, release);
   return finish();
+}
+
+std::string TIlvarCursor::CheckWithoutLoading(TIlvarBufferReader& reader,
+                                              std::int32_t record_count,
+                                              const TIlvarReleaseBytes& release) const {
+  std::string message;
+  TIlvarLoadJob job;
+  job.Fields = &field_list_;
+  job.Declared = static_cast<std::size_t>(std::max<std::int32_t>(record_count, 0));
+  job.FullCheck = [&](TIlvarBufferReader& at, std::int64_t record_number) {
+    return ScanRecord(at, record_number, message);
+  };
+  job.Release = release;
+  const std::size_t passed = CheckRecords(reader, job);
+  if (!message.empty()) return message;
+  return plat::Format(kMsgRecordCountMismatch, static_cast<std::int32_t>(passed), record_count);
 }
 
 bool TIlvarCursor::LoadFromStream(plat::TStream& stream, std::string& message) {

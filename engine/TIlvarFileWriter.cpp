@@ -268,7 +268,9 @@ void TIlvarCursor::CalcStoredSize(TIlvarRecordHandle* handle) const {
 
 std::int64_t TIlvarCursor::EstimateSize() const {
   std::int64_t size = file::kHeaderSize + DescriptionLength();
-  if (!file_notes_.empty()) size += 3 + static_cast<std::int64_t>(file_notes_.size());
+  if (!file_notes_.empty()) {
+    size += file::kNotesPrefixSize + static_cast<std::int64_t>(file_notes_.size());
+  }
   for (const TIlvarRecordHandle* handle : records_) size += handle->StoredSize;
   return size;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -174,6 +175,9 @@ std::int64_t FillRecord(const std::uint8_t* at, std::uint8_t* data,
   return stored_size;
 }
 
+// How long a worker ahead of the check spins before it sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(500);
+
 // A moment's wait inside a spin, which leaves the core to its twin.
 inline void Pause() {
 #if defined(__SSE2__)
@@ -273,15 +277,23 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
     for (;;) {
       const std::size_t first = next_part.fetch_add(1) * part;
       std::uint64_t state = published.load(std::memory_order_acquire);
-      // A part takes the check tens of microseconds: a worker ahead of it
-      // spins a little, then sleeps until the next part is published.
-      for (int spins = 0; (state & kFinal) == 0 && state < first + part; ++spins) {
-        if (spins < 256) {
-          Pause();
-        } else {
-          published.wait(state, std::memory_order_acquire);
+      // A part takes the check tens of microseconds, and a worker that
+      // starts ahead waits a few parts: waking from a sleep costs about as
+      // much, so a worker spins for a while before it sleeps until the next
+      // part is published. A check held up longer (a file the system reads
+      // from the disk) leaves the workers asleep.
+      if ((state & kFinal) == 0 && state < first + part) {
+        const auto spin_until = std::chrono::steady_clock::now() + kSpinTime;
+        bool spinning = true;
+        for (int spins = 1; (state & kFinal) == 0 && state < first + part; ++spins) {
+          if (spinning) {
+            Pause();
+            if (spins % 64 == 0) spinning = std::chrono::steady_clock::now() < spin_until;
+          } else {
+            published.wait(state, std::memory_order_acquire);
+          }
+          state = published.load(std::memory_order_acquire);
         }
-        state = published.load(std::memory_order_acquire);
       }
       const std::size_t count = static_cast<std::size_t>(state & ~kFinal);
       if (first >= count) return;
@@ -345,6 +357,41 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
     throw;
   }
   return loaded;
+}
+
+std::size_t CheckRecords(TIlvarBufferReader& reader, const TIlvarLoadJob& job) {
+  // The quick pass a run of records at a time, the full check where it
+  // stops; the memory of what was passed goes back after each run.
+  constexpr std::size_t kRun = 65536;
+  const std::vector<TIlvarField*>& field_list = *job.Fields;
+  const std::size_t field_count = field_list.size();
+  std::vector<TPassField> pass_fields;
+  pass_fields.reserve(field_count);
+  for (const TIlvarField* field : field_list) {
+    const std::uint8_t kind = !IsHeapType(field->FieldType)                    ? 0
+                              : field->FieldType == TIlvarFieldType::String ? 1
+                                                                            : 2;
+    pass_fields.push_back({static_cast<std::uint32_t>(field->Offset), field->DataSize, kind});
+  }
+  const std::uint8_t* const buffer = reader.Here() - reader.Position();
+  const std::size_t buffer_size = reader.Position() + reader.Remaining();
+  std::size_t released = reader.Position();
+  std::size_t passed = 0;
+  while (field_count > 0 && reader.Remaining() >= field_count && passed < job.Declared) {
+    std::size_t position = reader.Position();
+    passed += PassRecords(buffer, buffer_size, position, std::min(kRun, job.Declared - passed),
+                          pass_fields);
+    reader.Skip(position - reader.Position());
+    if (job.Release && reader.Position() > released) {
+      job.Release(released, reader.Position() - released);
+      released = reader.Position();
+    }
+    if (passed < job.Declared && reader.Remaining() >= field_count) {
+      if (!job.FullCheck(reader, static_cast<std::int64_t>(passed) + 1)) break;
+      ++passed;
+    }
+  }
+  return passed;
 }
 
 }  // namespace ilvar

@@ -50,4 +50,11 @@ struct TIlvarLoadJob {
 // ended.
 std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job);
 
+// The same check of up to job.Declared records without filling any: only
+// Fields, FullCheck and Release are used. Returns how many passed; the
+// reader is left after the last of them (at the record that failed, when
+// FullCheck did). Nothing is allocated for the records, and the bytes
+// passed are told to Release as the check goes.
+std::size_t CheckRecords(TIlvarBufferReader& reader, const TIlvarLoadJob& job);
+
 }  // namespace ilvar

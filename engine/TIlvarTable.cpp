@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "engine/FieldTypeMap.h"
 #include "engine/IlvarConst.h"
@@ -282,14 +283,14 @@ void TIlvarTable::OpenFile() {
   std::unique_ptr<plat::TFileImage> image;
   try {
     image = std::make_unique<plat::TFileImage>(file_name);
-  } catch (const plat::EStreamError& error) {
-    DatabaseError(error.Message());
-  }
-  try {
     LoadFromStream(*image, false);
   } catch (const plat::EStreamError& error) {
-    // The file was cut short by another program while it was read.
+    // A file that cannot be read, or one cut short by another program
+    // while it was read.
     DatabaseError(error.Message());
+  } catch (const std::bad_alloc&) {
+    // Named, so that the user knows which file could not be held.
+    DatabaseError(plat::Format(kMsgOutOfMemoryOpening, file_name.c_str()));
   }
   Store->SetLoadedFile(file_name, identity);
 }

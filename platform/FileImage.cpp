@@ -51,16 +51,17 @@ struct TGuarded {
 constexpr int kGuarded = 64;
 TGuarded g_guarded[kGuarded];
 struct sigaction g_previous {};
+std::uintptr_t g_page = 4096;  // set before the handler is
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
   const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
   for (TGuarded& guarded : g_guarded) {
     const std::uintptr_t begin = guarded.Begin.load(std::memory_order_acquire);
     if (begin == 0 || at < begin || at >= guarded.End.load(std::memory_order_acquire)) continue;
-    const std::uintptr_t page = at & ~(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
+    const std::uintptr_t page = at & ~(g_page - 1);
     guarded.Cut.store(true, std::memory_order_release);
-    if (::mmap(reinterpret_cast<void*>(page), static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)),
-               PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+    if (::mmap(reinterpret_cast<void*>(page), g_page, PROT_READ,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
       return;
     }
     break;
@@ -81,6 +82,7 @@ int Guard(const std::uint8_t* data, std::size_t length) {
   static std::once_flag installed;
   static bool ready = false;
   std::call_once(installed, [] {
+    g_page = PageSize();
     struct sigaction action {};
     action.sa_sigaction = OnBusError;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Dates and times as text.
-#include "platform/Format.h"
-
 #include <cstdio>
 
 #include "platform/Clock.h"
+#include "platform/Format.h"
 #include "platform/FormatDetail.h"
 
 namespace plat {

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Integers and booleans as text.
-#include "platform/Format.h"
-
 #include <charconv>
 #include <limits>
 
+#include "platform/Format.h"
 #include "platform/FormatDetail.h"
 
 namespace plat {

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Floating-point numbers as text: the general and fixed forms, display formats, currency.
-#include "platform/Format.h"
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/FloatText.h"
+#include "platform/Format.h"
 #include "platform/FormatDetail.h"
 
 namespace plat {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <utility>
 
@@ -18,9 +19,22 @@ namespace plat {
 
 namespace {
 
-// The file as lines, without their line ends.
+// The file as lines, without their line ends: views into the bytes read,
+// or into the lines written since, so that a large file is held once.
 struct TProfileText {
-  std::vector<std::string> lines;
+  std::string bytes;
+  std::deque<std::string> written;
+  std::vector<std::string_view> lines;
+  TProfileText() = default;
+  // The views point into the text's own strings: it is never copied or
+  // moved.
+  TProfileText(const TProfileText&) = delete;
+  TProfileText& operator=(const TProfileText&) = delete;
+  // Keeps a line written and returns the view of it.
+  std::string_view Keep(std::string line) {
+    written.push_back(std::move(line));
+    return written.back();
+  }
   std::string eol = "\n";  // the file's own line end, kept when it is rewritten
 };
 
@@ -72,7 +86,7 @@ TLineView ParseLineView(std::string_view raw) {
   return line;
 }
 
-TLine ParseLine(const std::string& raw) {
+TLine ParseLine(std::string_view raw) {
   const TLineView view = ParseLineView(raw);
   return {view.kind, std::string(view.name), std::string(view.value)};
 }
@@ -80,7 +94,10 @@ TLine ParseLine(const std::string& raw) {
 // Reads the file; a missing file is an empty one. False with a reason when
 // the file exists but cannot be read.
 bool LoadProfile(const std::string& path, TProfileText& out, std::string& message) {
-  out = TProfileText();
+  out.bytes.clear();
+  out.written.clear();
+  out.lines.clear();
+  out.eol = "\n";
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -90,8 +107,8 @@ bool LoadProfile(const std::string& path, TProfileText& out, std::string& messag
     message = Format("Cannot open file \"%s\". %s", path.c_str(), std::strerror(errno));
     return false;
   }
-  std::string bytes;
-  char chunk[4096];
+  std::string& bytes = out.bytes;
+  char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
@@ -109,12 +126,12 @@ bool LoadProfile(const std::string& path, TProfileText& out, std::string& messag
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
+    std::string_view line(bytes.data() + start, end - start);
     const bool crlf = !line.empty() && line.back() == '\r';
-    if (crlf) line.pop_back();
+    if (crlf) line.remove_suffix(1);
     if (first && end < bytes.size()) out.eol = crlf ? "\r\n" : "\n";
     first = false;
-    out.lines.push_back(std::move(line));
+    out.lines.push_back(line);
     start = end + 1;
   }
   return true;
@@ -227,7 +244,7 @@ bool SetKey(TProfileText& text, const std::string& section, const std::string& k
   const long at = FindKey(text, section_name, key_name, section_line);
   if (at >= 0) {
     const std::string spelled = ParseLine(text.lines[static_cast<std::size_t>(at)]).name;
-    text.lines[static_cast<std::size_t>(at)] = spelled + "=" + value;
+    text.lines[static_cast<std::size_t>(at)] = text.Keep(spelled + "=" + value);
   } else if (section_line >= 0) {
     // After the section's last non-blank line, so blank lines between
     // sections stay where they are.
@@ -236,22 +253,33 @@ bool SetKey(TProfileText& text, const std::string& section, const std::string& k
       if (ParseLineView(text.lines[i]).kind == lkSection) break;
       if (!TrimView(text.lines[i]).empty()) insert = i + 1;
     }
-    text.lines.insert(text.lines.begin() + static_cast<long>(insert), key_name + "=" + value);
+    text.lines.insert(text.lines.begin() + static_cast<long>(insert),
+                      text.Keep(key_name + "=" + value));
   } else {
     if (!text.lines.empty() && !TrimView(text.lines.back()).empty()) text.lines.emplace_back();
-    text.lines.push_back("[" + section_name + "]");
-    text.lines.push_back(key_name + "=" + value);
+    text.lines.push_back(text.Keep("[" + section_name + "]"));
+    text.lines.push_back(text.Keep(key_name + "=" + value));
   }
   return true;
 }
 
-std::string Bytes(const TProfileText& text) {
-  std::size_t size = 0;
-  for (const std::string& line : text.lines) size += line.size() + text.eol.size();
-  std::string bytes;
-  bytes.reserve(size);
-  for (const std::string& line : text.lines) bytes.append(line).append(text.eol);
-  return bytes;
+// Writes the text whole through a temporary renamed over the file, in
+// pieces of a megabyte: a large file is never copied whole once more.
+bool WriteProfile(const std::string& path, const TProfileText& text, std::string& message) {
+  TReplacementFile file;
+  if (!file.Open(path, message)) return false;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string piece;
+  piece.reserve(kPiece + 256);
+  for (const std::string_view line : text.lines) {
+    piece.append(line).append(text.eol);
+    if (piece.size() >= kPiece) {
+      file.Write(piece.data(), piece.size());
+      piece.clear();
+    }
+  }
+  file.Write(piece.data(), piece.size());
+  return file.Commit(message);
 }
 
 }  // namespace
@@ -293,8 +321,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     return false;
   }
   if (!SetKey(text, section, key, value, message)) return false;
-  const std::string bytes = Bytes(text);
-  if (WriteFileAtomically(path_, bytes.data(), bytes.size(), message)) return true;
+  if (WriteProfile(path_, text, message)) return true;
   message = write_error;
   return false;
 }
@@ -325,14 +352,14 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
   if (!LoadProfile(path_, text, message)) return keys;
   const std::string name = Trim(section);
   bool inside = false;
-  for (const std::string& raw : text.lines) {
-    const TLine line = ParseLine(raw);
+  for (const std::string_view raw : text.lines) {
+    const TLineView line = ParseLineView(raw);
     if (line.kind == lkSection) {
       inside = SameName(line.name, name);
     } else if (inside && line.kind == lkKey && !line.name.empty()) {
       bool seen = false;
       for (const std::string& key : keys) seen = seen || SameName(key, line.name);
-      if (!seen) keys.push_back(line.name);
+      if (!seen) keys.emplace_back(line.name);
     }
   }
   return keys;
@@ -393,8 +420,7 @@ bool TMemIniFile::UpdateFile(std::string& message) {
   // A file that could not be read is not replaced by the keys written here:
   // its other sections would be lost.
   if (readable_) {
-    const std::string bytes = Bytes(text_->Profile);
-    if (WriteFileAtomically(path_, bytes.data(), bytes.size(), message)) {
+    if (WriteProfile(path_, text_->Profile, message)) {
       changed_ = false;
       return true;
     }

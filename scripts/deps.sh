@@ -30,6 +30,8 @@ VORN_TEST_PACKAGES=(xvfb xdotool desktop-file-utils dpkg-dev appstream man-db ba
                     # The windows on other desktops: Qt's Russian texts, the Wayland
                     # plugin and a headless compositor to run it under, a dark theme.
                     qt6-translations-l10n qt6-wayland weston qt6ct)
+# The two-window test closes windows as a window manager does, through xcb.
+VORN_TEST_PACKAGES+=(libxcb1-dev)
 # The fuzzing leg of the test command: clang and its fuzzer and sanitizer
 # runtimes, in the version of the default clang.
 VORN_FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -18,6 +18,7 @@
 // two sizes are ten times apart, how the engine's figures grow between them
 // is shown last.
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -300,6 +301,31 @@ std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, 
     return SecondsSince(start) * ms;
   });
   built.reset();
+  // The floor of a durable save: the same bytes written to a new file and
+  // synced, as one write.
+  std::string saved_bytes;
+  {
+    std::FILE* in = std::fopen(engine_file.c_str(), "rb");
+    if (in == nullptr) Fail("cannot read " + engine_file);
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) saved_bytes.append(buffer, got);
+    std::fclose(in);
+  }
+  const std::string written_file = dir + "/grades-written.d";
+  TSample write_and_sync = Measure(
+      repetitions, [&] { std::remove(written_file.c_str()); },
+      [&] {
+        const auto start = Clock::now();
+        const int fd = ::open(written_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, saved_bytes.data(), saved_bytes.size()) !=
+                          static_cast<ssize_t>(saved_bytes.size()) ||
+            ::fsync(fd) != 0 || ::close(fd) != 0) {
+          Fail("cannot write " + written_file);
+        }
+        return SecondsSince(start) * ms;
+      });
+  std::remove(written_file.c_str());
   TSample sqlite_insert = Measure(
       repetitions, [&] { std::remove(sqlite_file.c_str()); },
       [&] {
@@ -373,6 +399,10 @@ std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, 
   rows.push_back({"durable save (vs insert and commit)", "ms", engine_save, sqlite_insert, 8});
   rows.push_back(
       {"durable save (vs backup of :memory: to a file)", "ms", engine_save, sqlite_backup_out, 0});
+  // Not SQLite: the ratio is the plain write's time over the save's, so the
+  // goal of a save within 1.25 times the write is 0.8.
+  rows.push_back({"durable save (vs writing and syncing its bytes, not SQLite)", "ms", engine_save,
+                  write_and_sync, 0.8});
 
   // ---- Key order on MS.
   auto table = OpenEngine(engine_file);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The life of a table: created from field definitions, filled, sorted by a
-// key, searched, edited, saved to a file and opened again from it.
+// key, searched, edited, saved to a file and opened again from it; there an
+// edit reverted, and a delete saved and committed.
 //
 //   table-tour <directory>     writes <directory>/stock.d
 #include <dataset/TField.h>
@@ -10,6 +11,7 @@
 #include <platform/DateTime.h>
 #include <platform/Errors.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -98,6 +100,24 @@ int main(int argc, char** argv) {
     again.Open();
     std::printf("reopened %d records\n", again.RecordCount());
     Print(again, "by code");
+
+    // An edit posted, then reverted: the record has its old values again.
+    again.First();
+    again.Edit();
+    again.FieldByName("Density")->SetAsFloat(1);
+    again.Post();
+    again.RevertChanges();
+    std::printf("reverted: %s %s\n", ds::AsUtf8(*again.FieldByName("Name")).c_str(),
+                again.FieldByName("Density")->AsString().c_str());
+
+    // A delete saved to the file (SaveChanges writes a table opened from
+    // one), then committed: nothing is left to revert.
+    if (!again.Locate("Code", plat::TVariant(std::int32_t{1218}), {})) return 1;
+    again.Delete();
+    again.SaveChanges();
+    again.CommitChanges();
+    std::printf("saved %d records; unsaved changes: %s\n", again.RecordCount(),
+                again.NeedToSave() ? "yes" : "no");
     return 0;
   } catch (const std::exception& error) {
     // Engine messages are Windows-1251 texts too.

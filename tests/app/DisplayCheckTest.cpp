@@ -3,7 +3,11 @@
 // environments: which plugins exist and which sockets answer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -133,6 +137,29 @@ TEST(DisplayCheckMessage, IsOneSentenceInRussianAndOneInEnglish) {
   EXPECT_NE(message.find("нет дисплея"), std::string::npos);
   EXPECT_NE(message.find("no display to open the window on"), std::string::npos);
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 2);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The plugins are found by their file names in Qt's plugin folders; the
+// Wayland platform's is the generic plugin or the EGL one.
+TEST(DisplayCheckPlugins, AreFoundByTheirFilesInThePluginFolders) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vorn-plugins-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "platforms");
+  for (const char* file : {"libqxcb.so", "libqwayland-egl.so"})
+    std::ofstream(dir / "platforms" / file) << "";
+  const TDisplayEnvironment env = CurrentDisplayEnvironment(0, nullptr, {"/nowhere", dir.string()});
+  EXPECT_TRUE(env.HasPlugin("xcb"));
+  EXPECT_TRUE(env.HasPlugin("wayland"));
+  EXPECT_TRUE(env.HasPlugin("wayland-egl"));
+  EXPECT_FALSE(env.HasPlugin("wayland-generic"));
+  EXPECT_FALSE(env.HasPlugin("offscreen"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "app/TForm3.h"
 #include "app/THelpWindow.h"
 #include "tests/app/FormFixture.h"
 
@@ -106,6 +107,18 @@ TEST_F(Keyboard, TheUnitButtonsAndClearHaveKeys) {
   EXPECT_EQ(Button("SpeedButton3")->text(), Q("кг."));
   for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"})
     EXPECT_EQ(Button(name)->focusPolicy(), Qt::NoFocus) << name;
+}
+
+// The About window's "Закрыть" takes no focus: Escape and Enter close it.
+TEST(AboutKeyboard, EscapeAndEnterCloseTheAboutWindow) {
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    TForm3 about([] { return QColor(Qt::white); });
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    about.activateWindow();
+    QTest::keyClick(&about, key);
+    EXPECT_FALSE(about.isVisible()) << key;
+  }
 }
 
 }  // namespace

@@ -12,12 +12,19 @@
 
 #include "dataset/TField.h"
 #include "engine/TIlvarTable.h"
+#include "platform/Fault.h"
 #include "platform/FileUtil.h"
+#include "platform/Stream.h"
+#include "tests/engine/TableBytes.h"
 #include "tests/engine/TIlvarTableTestSupport.h"
 
 namespace ilvar::testing {
 namespace {
 
+using ilvar::testing::Bytes;
+using ilvar::testing::Description;
+using ilvar::testing::Header;
+using ilvar::testing::Le16;
 using testsupport::ReadFileBytes;
 using testsupport::TScratchDir;
 using testsupport::WriteFileBytes;
@@ -145,6 +152,80 @@ TEST_F(TIlvarFileSafety, AFileThatIsThereButCannotBeReadSaysWhy) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A header that declares more records than the bytes after it hold at the
+// smallest record: the strict load refuses it before making any record,
+// with the message the full load gives; a partial load takes what there is.
+TEST_F(TIlvarFileSafety, ACountTheBytesCannotHoldIsRefusedBeforeAnyRecordIsMade) {
+  const std::string description = Description({"XXX.MS K", "XXX.KOEF f"});
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      // Empty records, two length bytes each: 1000 of them.
+      {"zeros", Header(2147483647, 2, description) + std::string(2000, '\0'),
+       "Number of records read (1000) does not match declared record count (2147483647)"},
+      // One record, then a damaged one: the full load stops at it.
+      {"damage", Header(2147483647, 2, description) + Bytes({2, 0}) + "45" + Bytes({30, 0}) +
+                     std::string(100, '\0'),
+       "Field 'MS' has wrong length 30 in record 2"},
+      // The notes block takes its bytes first.
+      {"notes", Header(3, 2, description) + "*" + Le16(2) + "nb" + Bytes({0, 0, 0, 0}),
+       "Number of records read (2) does not match declared record count (3)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(path_, c.bytes);
+    TOpenTable table;
+    table.SetTableName(path_);
+    {
+      plat::TFaultInjection counter(plat::TFault::Allocation, std::int64_t{1} << 40);
+      EXPECT_EQ(ErrorOf([&] { table.Open(); }), "Table1: Error opening table: " + c.message);
+      // The one allocation counted is the text of the message: no block for
+      // records and no image of the file.
+      EXPECT_EQ(counter.Calls(), 1) << "memory was taken for records";
+    }
+    // The same message from a stream, as the reader finds it.
+    plat::TMemoryStream stream;
+    stream.WriteBuffer(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()));
+    TIlvarCursor store;
+    std::string message;
+    {
+      plat::TFaultInjection counter(plat::TFault::Allocation, std::int64_t{1} << 40);
+      stream.SetPosition(0);
+      EXPECT_FALSE(store.LoadFromStream(stream, message));
+      EXPECT_EQ(counter.Calls(), 1) << "memory was taken for records";
+    }
+    EXPECT_EQ(message, c.message);
+  }
+
+  // A partial load reads the records there are, and no room for more.
+  WriteFileBytes(path_, Header(2147483647, 2, description) + Bytes({2, 0}) + "45" +
+                            std::string(20, '\0'));
+  TMessageRecorder recorder;
+  TOpenTable partial;
+  partial.SetTableName(path_);
+  partial.SetPartialOpen(true);
+  partial.Open();
+  EXPECT_EQ(partial.RecordCount(), 11);
+  ASSERT_EQ(recorder.Messages.size(), 1u);
+  EXPECT_EQ(recorder.Messages[0],
+            "Number of records read (11) does not match declared record count (2147483647)");
+}
+
+TEST_F(TIlvarFileSafety, RunningOutOfMemoryWhileLoadingNamesTheFile) {
+  TOpenTable table;
+  table.SetTableName(path_);
+  {
+    plat::TFaultInjection fault(plat::TFault::Allocation, 1);
+    EXPECT_EQ(ErrorOf([&] { table.Open(); }), "Table1: Not enough memory to open file " + path_);
+    EXPECT_TRUE(fault.Fired());
+  }
+  EXPECT_FALSE(table.Active());
+  table.Open();
+  EXPECT_EQ(Texts(table, "MS"), "A,B");
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThrea
       ASSERT_TRUE(spread.Fired);
       const TOutcome alone = Open(dir_, file, true, TFault::Allocation, nth, TFaultThreads::Maker);
       ASSERT_TRUE(alone.Fired);
-      EXPECT_EQ(spread.Error, "std::bad_alloc");
+      EXPECT_EQ(spread.Error, "Table1: Not enough memory to open file " + file);
       EXPECT_EQ(spread.Error, alone.Error);
       EXPECT_EQ(spread.State,
                 "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
@@ -246,7 +246,7 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
     const TOutcome alone =
         Open(dir_, file, true, TFault::Allocation, alone_nth, TFaultThreads::Any);
     ASSERT_TRUE(alone.Fired);
-    EXPECT_EQ(spread.Error, "std::bad_alloc");
+    EXPECT_EQ(spread.Error, "Table1: Not enough memory to open file " + file);
     EXPECT_EQ(spread.Error, alone.Error);
     EXPECT_EQ(spread.State, "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
     EXPECT_EQ(spread.State, alone.State);

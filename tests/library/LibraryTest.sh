@@ -22,7 +22,9 @@ step() { echo "== $*"; }
 # A sanitizer build's libraries need the sanitizer's runtime in every program
 # that loads them; the examples are plain programs.
 built=$build_dir/platform/libvorn-platform.so
-if [ -e "$built" ] && nm -D --undefined-only "$built" | grep -q '__[a-z]*san_'; then
+# (Every check reads a whole output first: "grep -q" on a pipe would stop
+# its writer early, and pipefail would take that for a failure.)
+if [ -e "$built" ] && grep -q '__[a-z]*san_' <<<"$(nm -D --undefined-only "$built")"; then
   echo "skipped: the libraries are instrumented by a sanitizer"
   exit 77
 fi
@@ -89,6 +91,8 @@ run_examples() {
   "$tour" "$work/$how-out" >"$work/$how-tour.txt" || fail "$how: table-tour failed"
   diff -u "$source_dir/tests/library/table-tour.expected" "$work/$how-tour.txt" ||
     fail "$how: table-tour printed something else"
+  grep -qx $'records\t3' <<<"$("$ilvar" info "$work/$how-out/stock.d")" ||
+    fail "$how: the file table-tour saved does not hold its 3 records"
   "$printer" "$grades" >"$work/$how-grades.txt" || fail "$how: print-grades failed"
   diff -u "$work/dump.txt" "$work/$how-grades.txt" || fail "$how: print-grades differs from ilvar dump"
   # They run on the installed libraries, not on the build's.
@@ -150,6 +154,6 @@ installed=$(cd "$work/consumer-prefix" && find . -type f -o -type l | sort | tr 
 [ "$installed" = "./bin/grade-printer ./share/grade-printer/CMakeLists.txt " ] ||
   fail "the consumer installs more than its own: $installed"
 [ ! -e "$consumer/CPackConfig.cmake" ] || fail "the consumer took over the engine's package rules"
-ctest --test-dir "$consumer" -N | grep -q 'Total Tests: 0' || fail "the consumer runs the engine's tests"
+grep -q 'Total Tests: 0' <<<"$(ctest --test-dir "$consumer" -N)" || fail "the consumer runs the engine's tests"
 echo "installs only: $installed"
 echo "== all library checks passed"

@@ -127,7 +127,8 @@ if command -v dpkg-shlibdeps >/dev/null; then
   done
   # The collation library is loaded when first used, so the package names
   # it itself, at the version built with.
-  check "the package names ICU" grep -qx ' ${vorn:Icu},' "$control"
+  check "the program's and the runtime library's packages name ICU" \
+    [ "$(grep -cx ' ${vorn:Icu},' "$control")" -eq 2 ]
   icu_major=$(dpkg-query -W -f '${Version}' libicu-dev | cut -d. -f1)
   check "ICU is named at the version built with" \
     grep -qF -- '-Vvorn:Icu=libicu$(VORN_ICU_MAJOR)' "$source_dir/debian/rules"

@@ -27,7 +27,13 @@ wants_spdx() {
   case $1 in
     fuzz/corpus/*) return 1 ;;
     *.cpp | *.h | *.cmake | */CMakeLists.txt | CMakeLists.txt | *.sh | *.in | *.desktop | *.supp) return 0 ;;
-    packaging/completion/* | debian/rules | debian/control | debian/*.install) return 0 ;;
+    packaging/completion/*) return 0 ;;
+    # debian/: all but the formats that have no comments, and what a build
+    # leaves there.
+    debian/changelog | debian/copyright | debian/source/format) return 1 ;;
+    debian/files | debian/*.substvars | debian/debhelper-build-stamp | debian/*.debhelper*) return 1 ;;
+    debian/*/*) return 1 ;;
+    debian/*) return 0 ;;
   esac
   [ "$(head -c 2 -- "$1" 2>/dev/null)" = '#!' ]
 }

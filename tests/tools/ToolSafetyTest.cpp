@@ -188,4 +188,20 @@ TEST_F(ToolSafety, ALongLineCostsNoMoreMemoryThanTheLimit) {
   EXPECT_FALSE(std::filesystem::exists(File("out.d")));
 }
 
+TEST_F(ToolSafety, ATwoGigabyteFileDeclaringTooManyRecordsIsRefusedInLittleMemory) {
+  // Two gigabytes of zeros after a header of 2^31-1 records: a billion empty
+  // records at most, not the count declared. The file is walked, not held.
+  const std::string table = File("huge.d");
+  WriteSparse(table,
+              ilvar::testing::Header(2147483647, 2,
+                                     ilvar::testing::Description({"XXX.MS K", "XXX.KOEF f"})),
+              std::int64_t{2} << 30);
+  const TRun run = RunProgram(dir_, {ILVAR_PROGRAM, "info", table});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "ilvar: Error opening table: Number of records read (1073741805) does not match "
+            "declared record count (2147483647)\n");
+  EXPECT_LT(run.PeakKb, kMemoryBoundKb);
+}
+
 }  // namespace
