@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the grid's files share: its data link, the row keeper and the
-// alignment of a field's text. Not installed; the grid's own.
+// What the grid's files share: its data link, the row keeper, the
+// alignment of a field's text and the columns' least width. Not installed; the grid's own.
 
 #include <Qt>
 
@@ -14,6 +14,10 @@ class TField;
 }
 
 namespace dbw {
+
+inline constexpr int kMinColumnWidth = 8;
+// How near to a column's right border in the title row the mouse resizes it.
+inline constexpr int kSizingMargin = 3;
 
 // The grid's view of its data source: every event goes to the grid.
 class TGridDataLink : public ds::TDataLink {

@@ -30,9 +30,10 @@ namespace {
 // would be cleared and mapped again page by page.
 constexpr std::size_t kLargeBlock = 1u << 20;
 constexpr std::size_t kHugePage = 2u << 20;
-// Freed blocks kept for reuse: a few, no more in all than the blocks in use
-// or this floor, whichever is more, and for a few seconds only, after which
-// they go back to the system.
+// Freed blocks kept for reuse: a few, no more in all than the most bytes the
+// process has had in use (so that a table closed and opened again finds all
+// its blocks) or this floor, whichever is more, and for a few seconds only,
+// after which they go back to the system.
 constexpr std::size_t kKeptBlocks = 16;
 constexpr std::int64_t kKeptBytesFloor = std::int64_t{64} << 20;
 constexpr auto kKeepTime = std::chrono::seconds(5);
@@ -43,6 +44,7 @@ struct TMapped {
   void* Block;
   std::size_t Length;
   TClock::time_point Freed;
+  TBlockUse Use;  // the pages it was mapped in
 };
 
 struct TLargeBlocks {
@@ -52,6 +54,7 @@ struct TLargeBlocks {
   std::vector<TMapped> InUse;
   std::vector<TMapped> Kept;  // oldest first
   std::int64_t InUseBytes = 0;
+  std::int64_t MostInUseBytes = 0;
   std::int64_t KeptBytes = 0;
 };
 
@@ -105,14 +108,16 @@ void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
   }
   const std::size_t length = MappedLength(bytes);
   TLargeBlocks& blocks = Blocks();
-  TMapped found{nullptr, 0, {}};
+  TMapped found{nullptr, 0, {}, use};
   {
     const std::lock_guard<std::mutex> guard(blocks.Lock);
-    // The smallest kept block that fits and wastes at most a quarter of itself.
+    // The smallest kept block of the same pages that fits and wastes at
+    // most a quarter of itself: a sort's scratch in small pages would cost
+    // its searches more than fresh huge pages cost it.
     std::size_t best = blocks.Kept.size();
     for (std::size_t i = 0; i < blocks.Kept.size(); ++i) {
       const std::size_t kept = blocks.Kept[i].Length;
-      if (kept >= length && kept - length <= kept / 4 &&
+      if (blocks.Kept[i].Use == use && kept >= length && kept - length <= kept / 4 &&
           (best == blocks.Kept.size() || kept < blocks.Kept[best].Length)) {
         best = i;
       }
@@ -124,7 +129,7 @@ void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
     }
   }
   if (found.Block == nullptr) {
-    found = {MapBlock(length, use), length, {}};
+    found = {MapBlock(length, use), length, {}, use};
   } else if (fill == TBlockFill::Zero) {
     std::memset(found.Block, 0, bytes);
   }
@@ -136,6 +141,7 @@ void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
     throw;
   }
   blocks.InUseBytes += static_cast<std::int64_t>(found.Length);
+  blocks.MostInUseBytes = std::max(blocks.MostInUseBytes, blocks.InUseBytes);
   return found.Block;
 }
 
@@ -202,7 +208,7 @@ void FreeLarge(void* block, std::size_t bytes) noexcept {
     if (!kept) unmap[unmap_count++] = freed;
     while (!blocks.Kept.empty() && unmap_count < std::size(unmap) &&
            (blocks.Kept.size() > kKeptBlocks ||
-            blocks.KeptBytes > std::max(kKeptBytesFloor, blocks.InUseBytes))) {
+            blocks.KeptBytes > std::max(kKeptBytesFloor, blocks.MostInUseBytes))) {
       unmap[unmap_count++] = blocks.Kept.front();
       blocks.KeptBytes -= static_cast<std::int64_t>(blocks.Kept.front().Length);
       blocks.Kept.erase(blocks.Kept.begin());

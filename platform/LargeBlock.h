@@ -14,9 +14,10 @@ namespace plat {
 // a few seconds for the next block of about its size, as a heap keeps what
 // is freed, so that opening a table again or sorting it again writes into
 // memory that is already there; a thread of its own then hands it back to
-// the system. The blocks kept stay within the size of those in use (and a
-// floor), so a large table keeps room for its next sort and a small one
-// holds little. Raises std::bad_alloc.
+// the system. The blocks kept stay within the most the process has had in
+// use (and a floor), so a large table closed and opened again, or sorted
+// again, finds its blocks, and a small one holds little. Raises
+// std::bad_alloc.
 //
 // The page size follows what a block is for. A table's own blocks are
 // filled once, at an open, mostly in a fresh process: in small pages, whose

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/LocaleText.h"
+#include "platform/ProgramInfo.h"
 #include "tools/IlvarText.h"
 
 namespace ilvar::tool {
@@ -188,12 +189,18 @@ const char* EngineTypeName(TIlvarFieldType type) {
 }
 
 const char* FieldTypeNamesHelp() {
-  return "smallint, integer, int64, boolean, float (double), currency, date, time, datetime,\n"
-         "autoinc, smallstr:N (N<=35), string:N (N<=8191), blob, memo, fmtmemo, graphic.\n"
-         "string:N до 35 хранится как smallstr; autoinc при импорте значений не принимает\n"
-         "(его номера приходят только из файла).\n"
-         "string:N up to 35 is kept as smallstr; autoinc takes no values on import (its\n"
-         "numbers only ever come from a file).";
+  // The note follows the language of the rest of the help.
+  return plat::RussianLocale()
+             ? "smallint, integer, int64, boolean, float (double), currency, date, time,\n"
+               "datetime, autoinc, smallstr:N (N<=35), string:N (N<=8191), blob, memo,\n"
+               "fmtmemo, graphic.\n"
+               "string:N до 35 хранится как smallstr; autoinc при импорте значений не\n"
+               "принимает (его номера приходят только из файла)."
+             : "smallint, integer, int64, boolean, float (double), currency, date, time,\n"
+               "datetime, autoinc, smallstr:N (N<=35), string:N (N<=8191), blob, memo,\n"
+               "fmtmemo, graphic.\n"
+               "string:N up to 35 is kept as smallstr; autoinc takes no values on import (its\n"
+               "numbers only ever come from a file).";
 }
 
 }  // namespace ilvar::tool

@@ -27,6 +27,7 @@ wants_spdx() {
   case $1 in
     fuzz/corpus/*) return 1 ;;
     *.cpp | *.h | *.cmake | */CMakeLists.txt | CMakeLists.txt | *.sh | *.in | *.desktop | *.supp) return 0 ;;
+    .clang-format | .gitignore) return 0 ;;
     packaging/completion/*) return 0 ;;
     # debian/: all but the formats that have no comments, and what a build
     # leaves there.

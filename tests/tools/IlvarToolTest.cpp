@@ -351,6 +351,9 @@ TEST_F(IlvarTool, HelpFollowsTheLocaleAndNamesEveryType) {
     }
     EXPECT_NE(std::string::npos, run.Out.find(c.Russian ? "Код выхода:" : "Exit status:"))
         << where;
+    // The note under the types too is in the one language only.
+    EXPECT_EQ(c.Russian, run.Out.find("хранится как smallstr") != std::string::npos) << where;
+    EXPECT_EQ(!c.Russian, run.Out.find("is kept as smallstr") != std::string::npos) << where;
     // The limit import refuses a line past, as vorn-calc --help words it.
     EXPECT_NE(std::string::npos,
               run.Out.find((c.Russian ? "1 МиБ (" : "1 MiB (") +
