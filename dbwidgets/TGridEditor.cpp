@@ -79,8 +79,10 @@ void TDBGrid::ShowEditor() {
   }
   if (EditorMode()) return;
   LoadEditor();
-  PlaceEditor();
+  // Shown first: a hidden editor is not placed, and would open where it
+  // stood the last time.
   editor_->show();
+  PlaceEditor();
   editor_->setFocus();
   editor_->selectAll();
   viewport()->update();

@@ -32,7 +32,8 @@ bool FaultDue(TFault kind) noexcept {
   if (g_injected.Kind.load(std::memory_order_relaxed) != kind) return false;
   const TFaultThreads threads = g_injected.Threads.load(std::memory_order_relaxed);
   if (threads != TFaultThreads::Any) {
-    const bool maker = g_injected.Maker.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    const bool maker =
+        g_injected.Maker.load(std::memory_order_relaxed) == std::this_thread::get_id();
     if (maker != (threads == TFaultThreads::Maker)) return false;
   }
   const std::int64_t call = g_injected.Calls.fetch_add(1, std::memory_order_relaxed) + 1;

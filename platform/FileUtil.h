@@ -67,7 +67,8 @@ class TReplacementFile {
   // Makes the temporary. False with "Cannot create file \"%s\". %s" (the
   // reason of the system) when it cannot, and so for a file this user may
   // not write ("Permission denied"), even where the directory would allow
-  // the replacement. A new target gets `new_file_mode` as its permissions
+  // the replacement; "Not a regular file" for a device, a pipe or a socket,
+  // which are never replaced. A new target gets `new_file_mode` as its permissions
   // (0: the umask decides); one that exists keeps its own.
   bool Open(const std::string& path, std::string& message, unsigned new_file_mode = 0);
   // Called after Open: the commit replaces the target only while it is

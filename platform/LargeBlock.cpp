@@ -44,6 +44,7 @@ struct TMapped {
   void* Block;
   std::size_t Length;
   TClock::time_point Freed;
+  TBlockUse Use;  // the pages it was mapped in
 };
 
 struct TLargeBlocks {
@@ -107,14 +108,16 @@ void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
   }
   const std::size_t length = MappedLength(bytes);
   TLargeBlocks& blocks = Blocks();
-  TMapped found{nullptr, 0, {}};
+  TMapped found{nullptr, 0, {}, use};
   {
     const std::lock_guard<std::mutex> guard(blocks.Lock);
-    // The smallest kept block that fits and wastes at most a quarter of itself.
+    // The smallest kept block of the same pages that fits and wastes at
+    // most a quarter of itself: a sort's scratch in small pages would cost
+    // its searches more than fresh huge pages cost it.
     std::size_t best = blocks.Kept.size();
     for (std::size_t i = 0; i < blocks.Kept.size(); ++i) {
       const std::size_t kept = blocks.Kept[i].Length;
-      if (kept >= length && kept - length <= kept / 4 &&
+      if (blocks.Kept[i].Use == use && kept >= length && kept - length <= kept / 4 &&
           (best == blocks.Kept.size() || kept < blocks.Kept[best].Length)) {
         best = i;
       }
@@ -126,7 +129,7 @@ void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
     }
   }
   if (found.Block == nullptr) {
-    found = {MapBlock(length, use), length, {}};
+    found = {MapBlock(length, use), length, {}, use};
   } else if (fill == TBlockFill::Zero) {
     std::memset(found.Block, 0, bytes);
   }

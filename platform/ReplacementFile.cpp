@@ -273,6 +273,12 @@ bool TReplacementFile::Open(const std::string& path, std::string& message,
       errno = EISDIR;
       return Fail(message, "Cannot create file \"%s\". %s", path);
     }
+    // A device or a pipe is no file to replace: root saving onto /dev/null
+    // would put a regular file in its place.
+    if (!S_ISREG(old_info.st_mode)) {
+      message = Format("Cannot create file \"%s\". Not a regular file", path.c_str());
+      return false;
+    }
     // A file the user may not write stays as it is, although the directory
     // would let the new file take its place.
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {

@@ -192,6 +192,12 @@ bool TVornCalc::TakeHeader(std::string_view line, std::string& error) {
   const std::vector<std::string_view>& names = InputColumns();
   bool seen[icCount] = {};
   column_of_.clear();
+  // A NUL would end the name where a terminal shows it: said as such.
+  if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+    error = "a NUL character at column " + std::to_string(nul + 1) +
+            " of the header row, which no column name can hold";
+    return false;
+  }
   std::size_t start = 0;
   while (true) {
     const std::size_t tab = line.find('\t', start);
@@ -276,6 +282,18 @@ void TVornCalc::ProcessRow(std::string_view line) {
     WriteRow(BlankSheet(), "error: ",
              "the row has " + std::to_string(cells_.size()) + " cells, the header has " +
                  std::to_string(column_of_.size()));
+    return;
+  }
+  // A NUL would cut the cell where the calculation and a terminal read it,
+  // and a message quoting it would look like one about the text before it.
+  // The row's cells are not echoed, so that no NUL reaches the output.
+  for (std::size_t i = 0; i < raw_cells_.size(); ++i) {
+    const std::size_t nul = raw_cells_[i].find('\0');
+    if (nul == std::string_view::npos) continue;
+    const auto column = static_cast<std::size_t>(raw_cells_[i].data() - line.data()) + nul + 1;
+    WriteRow(BlankSheet(), "error: ",
+             std::string(InputColumns()[column_of_[i]]) + ": a NUL character at column " +
+                 std::to_string(column) + ", which no cell can hold");
     return;
   }
 

@@ -16,8 +16,10 @@ check_case() {
   (cd "$scratch" && env -i HOME="$scratch" PATH=/usr/bin:/bin "$@" "$program") \
     >"$scratch/out" 2>"$scratch/err"
   status=$?
-  if [ "$status" -ne 1 ] || ! grep -q 'no display to open the window on' "$scratch/err" ||
-     ! grep -q 'нет дисплея для окна программы' "$scratch/err"; then
+  # The launcher says the very same lines (tests/packaging/LauncherTest.sh).
+  if [ "$status" -ne 1 ] ||
+     ! grep -qxF 'vorn: no display to open the window on: neither X11 nor Wayland with its Qt plugin can be used.' "$scratch/err" ||
+     ! grep -qxF 'vorn: нет дисплея для окна программы: ни X11, ни Wayland с его модулем Qt недоступны.' "$scratch/err"; then
     echo "FAIL: $name: status $status" >&2
     cat "$scratch/err" >&2
     failures=$((failures + 1))

@@ -653,3 +653,42 @@ TEST_F(GridTest, FocusReturningToTheGridWithTheEditorOpenKeepsTheTyping) {
 
 }  // namespace
 }  // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// The editor opens on the current cell, wherever it last stood: opened by
+// F2 after a move, and by typing on a record appended by Tab past the last
+// column (already being edited, so no edit starts to place it again).
+TEST_F(GridTest, EditorOpensOnTheCurrentCell) {
+  auto editor_row = [&] {
+    const QRect editor = grid->InplaceEditor()->geometry();
+    for (int row = 0; row <= grid->VisibleRowCount(); ++row)
+      if (grid->CellRect(row, grid->SelectedIndex()).adjusted(0, 0, -1, -1) == editor) return row;
+    return -1;
+  };
+  Press(Qt::Key_F2);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(editor_row(), 0);
+  Press(Qt::Key_Escape);
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_F2);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  EXPECT_EQ(editor_row(), 1);
+  Press(Qt::Key_Escape);
+
+  Press(Qt::Key_End, Qt::ControlModifier);
+  Type("1");
+  Press(Qt::Key_Tab);
+  ASSERT_EQ(dataset->State(), ds::dsInsert);
+  ASSERT_EQ(grid->SelectedIndex(), 0);
+  Type("W");
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(editor_row(), grid->CurrentRow());
+  EXPECT_EQ(EditorText(), "W");
+}
+
+}  // namespace
+}  // namespace dbwtest

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A failure on one of the threads of a large table's load or save (a worker
 // filling records, the loading thread that checks them, a thread making a
-// block of the file) must leave what the same failure leaves when the table
+// part of the file) must leave what the same failure leaves when the table
 // loads or saves on one thread: the same error, the old file byte for byte
 // and no temporary beside it, the table closed (a load) or open as it was
-// (a save), every large block handed back, and, under the address
-// sanitizer, no value left behind. A table that reports progress loads and
-// saves on one thread; one that does not, and is large enough, on several.
+// (a save) and able to save over its file again, every large block and
+// descriptor handed back, and no value left on the heap (the heap's figures
+// see thousands; the address sanitizer sees every one). A table that
+// reports progress loads and saves on one thread; one that does not, and is
+// large enough, on several.
 
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <algorithm>
@@ -132,8 +133,8 @@ TOutcome Open(const TScratchDir& dir, const std::string& file, bool one_thread, 
 
 // Saves the open table over `file` with the fault made, on one thread or
 // spread; the table stays open for what follows.
-TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file,
-              bool one_thread, TFault kind, std::int64_t nth, TFaultThreads threads) {
+TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file, bool one_thread,
+              TFault kind, std::int64_t nth, TFaultThreads threads) {
   const std::string old_bytes = ReadFileBytes(file);
   const std::ptrdiff_t descriptors_before = OpenDescriptors();
   // The store's progress report is what keeps a save on one thread.
@@ -144,9 +145,7 @@ TOutcome Save(TOpenTable& table, const TScratchDir& dir, const std::string& file
   const std::int64_t heap_before = HeapInUse();
   {
     TFaultInjection fault(kind, nth, threads);
-    // The runs put the old bytes back between them, which is a change on
-    // disk to the table: each save overwrites it on purpose.
-    outcome.Error = ErrorOf([&] { table.SaveToFile(file, true); });
+    outcome.Error = ErrorOf([&] { table.SaveToFile(file); });
     outcome.Fired = fault.Fired();
     outcome.Calls = fault.Calls();
   }
@@ -204,7 +203,8 @@ TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThrea
       ASSERT_TRUE(alone.Fired);
       EXPECT_EQ(spread.Error, "Table1: Not enough memory to open file " + file);
       EXPECT_EQ(spread.Error, alone.Error);
-      EXPECT_EQ(spread.State, "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
+      EXPECT_EQ(spread.State,
+                "active 0, old file, files 1, descriptors left 0, large blocks kept 0");
       EXPECT_EQ(spread.State, alone.State);
     }
   }
@@ -212,8 +212,9 @@ TEST_F(TIlvarThreadFailure, AFillWorkerThatRunsOutOfMemoryFailsTheOpenAsOneThrea
   WriteFileBytes(file, LargeTable());
   const TOutcome sound = Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Any);
   EXPECT_EQ(sound.Error, "no error");
-  EXPECT_EQ(sound.State, "active 1, records 70000, first grade 1, last grade 70000, changes 0, "
-                         "old file, files 1, descriptors left 0");
+  EXPECT_EQ(sound.State,
+            "active 1, records 70000, first grade 1, last grade 70000, changes 0, "
+            "old file, files 1, descriptors left 0");
 }
 
 TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOneThreadWould) {
@@ -221,7 +222,8 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
   // The loading thread's calls before the check: its blocks, and then the
   // text of the message for a first record that fails the check.
   WriteFileBytes(file, LargeTable(1));
-  const TOutcome counted = Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Maker);
+  const TOutcome counted =
+      Open(dir_, file, false, TFault::Allocation, kNever, TFaultThreads::Maker);
   ASSERT_EQ(counted.Error,
             "Table1: Error opening table: Field 'ID' has wrong length 8 in record 1");
   const std::int64_t before_check = counted.Calls - 1;
@@ -232,8 +234,8 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
   // and at the message of the check, which on one thread comes after every
   // record before it has been filled.
   WriteFileBytes(file, LargeTable(kRecords - 500));
-  const TOutcome alone_counted = Open(dir_, file, true, TFault::Allocation, kNever,
-                                      TFaultThreads::Any);
+  const TOutcome alone_counted =
+      Open(dir_, file, true, TFault::Allocation, kNever, TFaultThreads::Any);
   ASSERT_EQ(alone_counted.Error,
             "Table1: Error opening table: Field 'ID' has wrong length 8 in record 69500");
   for (std::int64_t nth = 1; nth <= before_check + 1; ++nth) {
@@ -241,8 +243,8 @@ TEST_F(TIlvarThreadFailure, TheCheckingThreadThatRunsOutOfMemoryFailsTheOpenAsOn
     const TOutcome spread = Open(dir_, file, false, TFault::Allocation, nth, TFaultThreads::Maker);
     ASSERT_TRUE(spread.Fired);
     const std::int64_t alone_nth = nth <= before_check ? nth : alone_counted.Calls;
-    const TOutcome alone = Open(dir_, file, true, TFault::Allocation, alone_nth,
-                                TFaultThreads::Any);
+    const TOutcome alone =
+        Open(dir_, file, true, TFault::Allocation, alone_nth, TFaultThreads::Any);
     ASSERT_TRUE(alone.Fired);
     EXPECT_EQ(spread.Error, "Table1: Not enough memory to open file " + file);
     EXPECT_EQ(spread.Error, alone.Error);
@@ -296,8 +298,9 @@ TEST_P(TIlvarThreadFailureSave, APartThatRunsOutOfMemoryFailsTheSaveAsOneThreadW
   const TOutcome alone = Save(table_, dir_, file_, true, TFault::Allocation, 1, TFaultThreads::Any);
   ASSERT_TRUE(alone.Fired);
   EXPECT_EQ(alone.Error, "std::bad_alloc");
-  EXPECT_EQ(alone.State, "active 1, records 70000, first changed, last grade 70000, changes 1, "
-                         "old file, files 1, descriptors left 0");
+  EXPECT_EQ(alone.State,
+            "active 1, records 70000, first changed, last grade 70000, changes 1, "
+            "old file, files 1, descriptors left 0");
   // The parts grow as they are made: every allocation off the saving
   // thread is one of theirs. With the store's own number of workers, and
   // with one beside the saving thread, which then waits for the very part
@@ -305,8 +308,8 @@ TEST_P(TIlvarThreadFailureSave, APartThatRunsOutOfMemoryFailsTheSaveAsOneThreadW
   const int own_workers = table_.Store->Parallel.Workers;
   for (const int workers : {own_workers, 2}) {
     table_.Store->Parallel.Workers = workers;
-    const TOutcome counted = Save(table_, dir_, file_, false, TFault::Allocation, kNever,
-                                  TFaultThreads::Others);
+    const TOutcome counted =
+        Save(table_, dir_, file_, false, TFault::Allocation, kNever, TFaultThreads::Others);
     ASSERT_EQ(counted.Error, "no error");
     ASSERT_GT(counted.Calls, 2);
     for (const std::int64_t nth : {std::int64_t{1}, counted.Calls / 2, counted.Calls}) {
@@ -325,11 +328,11 @@ TEST_P(TIlvarThreadFailureSave, APartThatRunsOutOfMemoryFailsTheSaveAsOneThreadW
 }
 
 TEST_P(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
-  const TOutcome spread_count = Save(table_, dir_, file_, false, TFault::Write, kNever,
-                                     TFaultThreads::Any);
+  const TOutcome spread_count =
+      Save(table_, dir_, file_, false, TFault::Write, kNever, TFaultThreads::Any);
   ASSERT_EQ(spread_count.Error, "no error");
-  const TOutcome alone_count = Save(table_, dir_, file_, true, TFault::Write, kNever,
-                                    TFaultThreads::Any);
+  const TOutcome alone_count =
+      Save(table_, dir_, file_, true, TFault::Write, kNever, TFaultThreads::Any);
   ASSERT_EQ(alone_count.Error, "no error");
   const std::string message =
       "Table1: Cannot write file \"" + file_ + "\". No space left on device";
@@ -342,8 +345,8 @@ TEST_P(TIlvarThreadFailureSave, AFailedWriteFailsTheSaveAsOneThreadWould) {
     const std::int64_t writes = one_thread ? alone_count.Calls : spread_count.Calls;
     for (const std::int64_t nth : {std::int64_t{1}, writes / 2 + 1, writes}) {
       SCOPED_TRACE((one_thread ? "one thread, write " : "spread, write ") + std::to_string(nth));
-      const TOutcome failed = Save(table_, dir_, file_, one_thread, TFault::Write, nth,
-                                   TFaultThreads::Any);
+      const TOutcome failed =
+          Save(table_, dir_, file_, one_thread, TFault::Write, nth, TFaultThreads::Any);
       ASSERT_TRUE(failed.Fired);
       EXPECT_EQ(failed.Error, message);
       EXPECT_EQ(failed.State, state);

@@ -86,7 +86,12 @@ rm -f "$scratch/record"
 env -i PATH="$PATH" HOME="$scratch/home" VORN_TEST_RECORD="$scratch/record" \
   XDG_DATA_HOME="$scratch/nodisplay" "$launcher" >"$scratch/out" 2>"$scratch/err"
 check "no display: status 1" [ $? -eq 1 ]
-check "no display: says so" grep -q 'no display to open the window on' "$scratch/err"
+# In the program's words, Russian and English, so both say the same.
+check "no display: says so in Russian" grep -qxF \
+  'vorn: нет дисплея для окна программы: ни X11, ни Wayland с его модулем Qt недоступны.' "$scratch/err"
+check "no display: says so in English" grep -qxF \
+  'vorn: no display to open the window on: neither X11 nor Wayland with its Qt plugin can be used.' \
+  "$scratch/err"
 check "no display: names vorn-calc" grep -q 'vorn-calc' "$scratch/err"
 check "no display: program not started" [ ! -e "$scratch/record" ]
 check "no display: no data directory" [ ! -e "$scratch/nodisplay" ]

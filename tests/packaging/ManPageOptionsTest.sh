@@ -120,6 +120,15 @@ for page in "$pages"/*.1.in "$pages"/ru/*.1.in; do
   check "$page: lists some options" [ -s "$scratch/tags" ]
 done
 
+# The pages of the two programs that read lines name the longest line they
+# take, in the words of their --help.
+for page in "$pages"/ilvar.1.in "$pages"/vorn-calc.1.in; do
+  check "$page names the line limit" grep -q '1 MiB (1048576 bytes)' "$page"
+done
+for page in "$pages"/ru/ilvar.1.in "$pages"/ru/vorn-calc.1.in; do
+  check "$page names the line limit" grep -q '1 МиБ (1048576 байт)' "$page"
+done
+
 # The built pages render without a warning.
 if command -v man >/dev/null; then
   for page in "$build"/man/man1/*.1 "$build"/man/ru/man1/*.1; do

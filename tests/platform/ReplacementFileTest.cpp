@@ -312,6 +312,20 @@ TEST_P(ReplacementFile, AFileTheUserMayNotWriteIsRefused) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d"}));
 }
 
+TEST_P(ReplacementFile, ADeviceOrAPipeIsNeverReplaced) {
+  // A pipe, directly and through a link; root's save onto /dev/null would go
+  // the same way.
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+  fs::create_symlink("pipe", Path("link"));
+  for (const std::string name : {"pipe", "link"}) {
+    std::string message;
+    EXPECT_FALSE(plat::WriteFileAtomically(Path(name), "x", 1, message)) << name;
+    EXPECT_EQ(message, "Cannot create file \"" + Path(name) + "\". Not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"pipe", "link"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, ReplacementFile, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return param.param ? std::string("Unnamed") : std::string("Named");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LineReader.h"
 #include "platform/ProgramInfo.h"
 #include "tests/engine/TableBytes.h"
 #include "tests/support/ScratchDir.h"
@@ -353,6 +354,11 @@ TEST_F(IlvarTool, HelpFollowsTheLocaleAndNamesEveryType) {
     // The note under the types too is in the one language only.
     EXPECT_EQ(c.Russian, run.Out.find("хранится как smallstr") != std::string::npos) << where;
     EXPECT_EQ(!c.Russian, run.Out.find("is kept as smallstr") != std::string::npos) << where;
+    // The limit import refuses a line past, as vorn-calc --help words it.
+    EXPECT_NE(std::string::npos,
+              run.Out.find((c.Russian ? "1 МиБ (" : "1 MiB (") +
+                           std::to_string(plat::kMaxLineBytes) + (c.Russian ? " байт)" : " bytes)")))
+        << where;
   }
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");

@@ -133,6 +133,30 @@ TEST(TVornCalc, MalformedRowsSayWhyAndTheNextRowsStillRun) {
   EXPECT_EQ(expected, Process(input));
 }
 
+// A NUL inside a cell is refused with its column and the column's name, the
+// row's cells not echoed, and the rows after it still run; in the header row
+// it stops the input.
+TEST(TVornCalc, ANulInACellIsRefusedWhereItStands) {
+  const std::string header = Line({"Diameter", "Wall", "Density"});
+  const std::string good = Line({"57", "3,5", "7850"});
+  const std::string blank = Line({"", "", "", "", "", "", "", "", "", "", "", ""});
+  const auto refused = [&blank](const std::string& reason) {
+    return blank.substr(0, blank.size() - 1) + "\terror: " + reason + "\n";
+  };
+  const std::string input = header + std::string("57\t3\0\t7850\n", 11) +
+                            std::string("57\t3,5\t\0\n", 9) + good;
+  const std::string good_out =
+      Line({"57", "3,5", "", "", "тн.", "", "", "4,618", "", "тн.", "", "", "ok"});
+  const std::string out = Process(input);
+  EXPECT_EQ(out.find('\0'), std::string::npos);
+  EXPECT_EQ(out, kOutputHeader +
+                     refused("Wall: a NUL character at column 5, which no cell can hold") +
+                     refused("Density: a NUL character at column 8, which no cell can hold") +
+                     good_out);
+  EXPECT_EQ(HeaderError(std::string("Diameter\tWa\0ll\n", 15) + good),
+            "a NUL character at column 12 of the header row, which no column name can hold");
+}
+
 TEST(TVornCalc, GivenWeightUnitIsCheckedLikeTheTotalOne) {
   const std::string input = Line({"GivenWeightUnit", "Diameter", "Wall", "TotalWeightUnit"}) +
                             Line({"t", "57", "3,5", "x"});
