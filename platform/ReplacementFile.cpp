@@ -307,8 +307,9 @@ bool TReplacementFile::Open(const std::string& path, std::string& message,
       (void)::fchown(fd_, static_cast<uid_t>(-1), old_info.st_gid);
   }
   // After the owner: a change of owner clears the set-user and set-group
-  // bits.
-  if (mode != 0 && ::fchmod(fd_, mode) != 0) {
+  // bits. An existing file's mode is kept even when it is 0, which only
+  // root may save over: the umask would open it to everyone.
+  if ((exists || mode != 0) && ::fchmod(fd_, mode) != 0) {
     const int error = errno;
     Discard();
     errno = error;

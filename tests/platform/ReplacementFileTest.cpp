@@ -290,6 +290,14 @@ TEST_P(ReplacementFile, ASaveKeepsLinksModeAndOwner) {
   EXPECT_EQ(info.st_uid, 65534u);
   EXPECT_EQ(info.st_gid, 65534u);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  // A file no one may read or write stays so when root saves it.
+  WriteFileBytes(Path("locked.d"), "old");
+  ASSERT_EQ(::chmod(Path("locked.d").c_str(), 0), 0);
+  ASSERT_TRUE(plat::WriteFileAtomically(Path("locked.d"), "new", 3, message)) << message;
+  ASSERT_EQ(::stat(Path("locked.d").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0u);
+  EXPECT_EQ(ReadFileBytes(Path("locked.d")), "new");
 }
 
 TEST_P(ReplacementFile, AFileTheUserMayNotWriteIsRefused) {
