@@ -64,6 +64,19 @@ struct TPassField {
   std::uint8_t Kind;  // 0 a value in the record, 1 a String, 2 a BLOB
 };
 
+// The quick pass's view of the fields: where each lies and what it holds.
+std::vector<TPassField> PassFieldsOf(const std::vector<TIlvarField*>& field_list) {
+  std::vector<TPassField> pass_fields;
+  pass_fields.reserve(field_list.size());
+  for (const TIlvarField* field : field_list) {
+    const std::uint8_t kind = !IsHeapType(field->FieldType)                    ? 0
+                              : field->FieldType == TIlvarFieldType::String ? 1
+                                                                            : 2;
+    pass_fields.push_back({static_cast<std::uint32_t>(field->Offset), field->DataSize, kind});
+  }
+  return pass_fields;
+}
+
 // Moves `position` past up to `limit` records from there that are sure to
 // pass the full check, and returns how many. It stops before a record that
 // might not, or when fewer bytes than a record's length bytes are left; the
@@ -209,14 +222,7 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
   std::atomic<std::size_t> next_part{0};
   const std::uint8_t* const buffer = reader.Here() - reader.Position();
   const std::size_t buffer_size = reader.Position() + reader.Remaining();
-  std::vector<TPassField> pass_fields;
-  pass_fields.reserve(field_count);
-  for (const TIlvarField* field : field_list) {
-    const std::uint8_t kind = !IsHeapType(field->FieldType)                    ? 0
-                              : field->FieldType == TIlvarFieldType::String ? 1
-                                                                            : 2;
-    pass_fields.push_back({static_cast<std::uint32_t>(field->Offset), field->DataSize, kind});
-  }
+  const std::vector<TPassField> pass_fields = PassFieldsOf(field_list);
   const bool fixed_only = std::all_of(pass_fields.begin(), pass_fields.end(),
                                       [](const TPassField& field) { return field.Kind == 0; });
 
@@ -365,14 +371,7 @@ std::size_t CheckRecords(TIlvarBufferReader& reader, const TIlvarLoadJob& job) {
   constexpr std::size_t kRun = 65536;
   const std::vector<TIlvarField*>& field_list = *job.Fields;
   const std::size_t field_count = field_list.size();
-  std::vector<TPassField> pass_fields;
-  pass_fields.reserve(field_count);
-  for (const TIlvarField* field : field_list) {
-    const std::uint8_t kind = !IsHeapType(field->FieldType)                    ? 0
-                              : field->FieldType == TIlvarFieldType::String ? 1
-                                                                            : 2;
-    pass_fields.push_back({static_cast<std::uint32_t>(field->Offset), field->DataSize, kind});
-  }
+  const std::vector<TPassField> pass_fields = PassFieldsOf(field_list);
   const std::uint8_t* const buffer = reader.Here() - reader.Position();
   const std::size_t buffer_size = reader.Position() + reader.Remaining();
   std::size_t released = reader.Position();
