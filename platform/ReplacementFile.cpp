@@ -154,7 +154,13 @@ void RemoveLitter(const std::string& dir) {
     if (fd < 0) continue;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      ::unlinkat(dir_fd, entry->d_name, 0);
+      // The name is removed only while it is still the file locked here: a
+      // save of a process that got the dead one's number may have taken it.
+      struct stat now {};
+      if (::fstatat(dir_fd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+          now.st_dev == info.st_dev && now.st_ino == info.st_ino) {
+        ::unlinkat(dir_fd, entry->d_name, 0);
+      }
     }
     ::close(fd);
   }

@@ -19,6 +19,8 @@
 #endif
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -33,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
+
+std::string ExtractName(const std::string& path) { return fs::path(path).filename(); }
 
 // The names in the directory.
 std::set<std::string> Names(const std::string& dir) {
@@ -341,7 +345,73 @@ void OnTrappedLock(int, siginfo_t*, void* context) {
   if (locked_file_mode == -1 && ::fstat(static_cast<int>(machine->gregs[REG_RDI]), &info) == 0)
     locked_file_mode = static_cast<int>(info.st_mode & 07777);
 }
+
+// In a child: every flock() of this process goes to `handler` instead of the
+// system (it returns what the handler leaves in RAX: -ENOSYS unless it sets
+// it). Ends the child with 91 where the system has no call filters.
+void TrapLocks(void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGSYS, &action, nullptr) != 0) ::_exit(90);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    ::_exit(91);
+}
+
+// The litter's name and the file of a live save that takes that name while
+// the clean-up holds the litter open.
+char litter_name[PATH_MAX];
+char newcomer_name[PATH_MAX];
+
+void OnLockTakeTheName(int, siginfo_t*, void* context) {
+  static volatile sig_atomic_t done = 0;
+  if (!done) {
+    done = 1;
+    (void)::rename(newcomer_name, litter_name);
+  }
+  // Every lock is granted.
+  static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RAX] = 0;
+}
 #endif
+
+// The clean-up removes the file it found to be litter, not one that took its
+// name meanwhile (a save of a process that now has the dead one's number).
+TEST_P(ReplacementFile, TheCleanUpRemovesOnlyTheFileItLockedNotItsName) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the trap writes x86-64 registers";
+#else
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer defers signal handlers";
+#endif
+  const std::string litter = Path(".grades.d.tmp" + std::to_string(EndedProcess()) + "-1");
+  WriteFileBytes(litter, "litter");
+  WriteFileBytes(Path("newcomer"), "in use");
+  std::snprintf(litter_name, sizeof litter_name, "%s", litter.c_str());
+  std::snprintf(newcomer_name, sizeof newcomer_name, "%s", Path("newcomer").c_str());
+  const int status = InChild([&] {
+    TrapLocks(OnLockTakeTheName);
+    std::string message;
+    if (!plat::WriteFileAtomically(Path("ms.d"), "x", 1, message)) ::_exit(92);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 91) GTEST_SKIP() << "no system call filters here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(litter), "in use");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d", ExtractName(litter)}));
+#endif
+}
 
 // A named temporary is the owner's alone from the moment it is made, so that
 // no other user opens it before its mode is set and reads what is written
@@ -361,24 +431,7 @@ TEST_P(ReplacementFile, ANamedTemporaryIsNeverOpenToOthers) {
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   const int status = InChild([&] {
     ::umask(022);
-    struct sigaction action {};
-    action.sa_sigaction = OnTrappedLock;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    if (::sigaction(SIGSYS, &action, nullptr) != 0) ::_exit(90);
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-      ::_exit(91);
+    TrapLocks(OnTrappedLock);
     std::string message;
     if (!plat::WriteFileAtomically(path, "new", 3, message)) ::_exit(92);
     // The bits of the group and the others it had when first locked.
