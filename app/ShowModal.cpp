@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/ShowModal.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -24,7 +26,21 @@ class THideWatcher : public QObject {
   QEventLoop& loop_;
 };
 
+QAccessibleInterface* ModalWindowAccessible(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("vorn::TForm2") && class_name != QLatin1String("vorn::TForm3"))
+    return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+}
+
 }  // namespace
+
+void UseDialogRoleForModalWindows() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&ModalWindowAccessible);
+    return true;
+  }();
+  (void)installed;
+}
 
 void ShowModal(QWidget* window) {
   if (window == nullptr) return;

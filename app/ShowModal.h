@@ -10,4 +10,9 @@ namespace vorn {
 // event loop of its own.
 void ShowModal(QWidget* window);
 
+// The grade editor and the About window are dialogs, though not QDialogs:
+// a screen reader is told so (by their role), as it is of any other dialog
+// window. Called as each is made; it takes effect once per program.
+void UseDialogRoleForModalWindows();
+
 }  // namespace vorn

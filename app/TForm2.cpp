@@ -5,6 +5,7 @@
 #include <QShowEvent>
 
 #include "app/ProgramFont.h"
+#include "app/ShowModal.h"
 #include "app/TForm1.h"
 #include "app/TPanel.h"
 #include "dbwidgets/Guard.h"
@@ -45,6 +46,7 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       form1_(form1) {
+  UseDialogRoleForModalWindows();
   setObjectName("Form2");
   setWindowTitle(Utf8("БД Марка стали"));
   // The program's face whatever a desktop theme gives the application later.

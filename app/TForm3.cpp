@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/ProgramFont.h"
+#include "app/ShowModal.h"
 #include "app/TSvgImage.h"
 #include "dbwidgets/Contrast.h"
 #include "dbwidgets/Guard.h"
@@ -86,6 +87,7 @@ TForm3::TForm3(std::function<QColor()> panel4_color, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint),
       panel4_color_(std::move(panel4_color)) {
+  UseDialogRoleForModalWindows();
   setObjectName("Form3");
   // No caption text. An empty title would make the window system show the
   // program's name in its place; a blank shows nothing.

@@ -109,5 +109,19 @@ TEST_F(Accessibility, TheGradeEditorAndTheAboutWindowNameTheirControls) {
   ExpectEveryControlNamed(&about);
 }
 
+// Both windows are dialogs to a screen reader, the editor by its title.
+TEST_F(Accessibility, TheGradeEditorAndTheAboutWindowAreDialogs) {
+  WriteDefaultGrades();
+  TForm2 editor(Form());
+  TForm3 about([] { return QColor(Qt::white); });
+  for (QWidget* window : std::initializer_list<QWidget*>{&editor, &about}) {
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Dialog) << window->metaObject()->className();
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&editor)->text(QAccessible::Name),
+            Q("БД Марка стали"));
+}
+
 }  // namespace
 }  // namespace vorn::testing

@@ -39,6 +39,7 @@ for prefix in /usr /opt/vorn; do
   done
   check "$prefix: user's guide" [ -s "$(at share/doc/vorn/user-guide.md)" ]
   check "$prefix: sources of the densities" [ -s "$(at share/doc/vorn/grades.tsv)" ]
+  check "$prefix: the licence" grep -q 'the VORN authors' "$(at share/doc/vorn/LICENSE)"
   check "$prefix: ilvar reads the installed table" "$(at bin/ilvar)" info "$(at share/vorn/ms.d)" \
     >/dev/null
 
