@@ -154,7 +154,13 @@ void RemoveLitter(const std::string& dir) {
     if (fd < 0) continue;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      ::unlinkat(dir_fd, entry->d_name, 0);
+      // The name is removed only while it is still the file locked here: a
+      // save of a process that got the dead one's number may have taken it.
+      struct stat now {};
+      if (::fstatat(dir_fd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+          now.st_dev == info.st_dev && now.st_ino == info.st_ino) {
+        ::unlinkat(dir_fd, entry->d_name, 0);
+      }
     }
     ::close(fd);
   }
@@ -163,14 +169,15 @@ void RemoveLitter(const std::string& dir) {
 
 // Makes a new empty file with a hidden name beside `target`; -1 with errno
 // set when it cannot.
-int CreateNamedTemporary(const std::string& target, std::string& temp_path) {
+// `mode` is what the file is made with: 0666 lets the umask decide, as for
+// any new file; 0600 keeps it the owner's alone until the mode it is to have
+// is set, so that no other user opens it meanwhile and reads what follows.
+int CreateNamedTemporary(const std::string& target, std::string& temp_path, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = TemporaryName(target, ++temporary_counter);
     int fd = -1;
     do {
-      // 0666 lets the umask decide, as for any new file; an existing target's
-      // mode is copied over afterwards.
-      fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -290,7 +297,7 @@ bool TReplacementFile::Open(const std::string& path, std::string& message,
   fd_ = CreateUnnamedTemporary(target_);
   unnamed_ = fd_ >= 0;
   if (!unnamed_) {
-    fd_ = CreateNamedTemporary(target_, temp_path_);
+    fd_ = CreateNamedTemporary(target_, temp_path_, exists || mode != 0 ? 0600 : 0666);
     if (fd_ < 0) {
       temp_path_.clear();
       return Fail(message, "Cannot create file \"%s\". %s", path);

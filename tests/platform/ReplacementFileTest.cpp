@@ -7,7 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+
+#include <cstddef>
+#endif
+
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -22,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
+
+std::string ExtractName(const std::string& path) { return fs::path(path).filename(); }
 
 // The names in the directory.
 std::set<std::string> Names(const std::string& dir) {
@@ -318,6 +333,119 @@ TEST_P(ReplacementFile, AFileTheUserMayNotWriteIsRefused) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadFileBytes(path), "protected");
   EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d"}));
+}
+
+#if defined(__x86_64__)
+// The mode of the file whose lock the trapped call asked for.
+volatile sig_atomic_t locked_file_mode = -1;
+
+void OnTrappedLock(int, siginfo_t*, void* context) {
+  const auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
+  struct stat info {};
+  if (locked_file_mode == -1 && ::fstat(static_cast<int>(machine->gregs[REG_RDI]), &info) == 0)
+    locked_file_mode = static_cast<int>(info.st_mode & 07777);
+}
+
+// In a child: every flock() of this process goes to `handler` instead of the
+// system (it returns what the handler leaves in RAX: -ENOSYS unless it sets
+// it). Ends the child with 91 where the system has no call filters.
+void TrapLocks(void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGSYS, &action, nullptr) != 0) ::_exit(90);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    ::_exit(91);
+}
+
+// The litter's name and the file of a live save that takes that name while
+// the clean-up holds the litter open.
+char litter_name[PATH_MAX];
+char newcomer_name[PATH_MAX];
+
+void OnLockTakeTheName(int, siginfo_t*, void* context) {
+  static volatile sig_atomic_t done = 0;
+  if (!done) {
+    done = 1;
+    (void)::rename(newcomer_name, litter_name);
+  }
+  // Every lock is granted.
+  static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RAX] = 0;
+}
+#endif
+
+// The clean-up removes the file it found to be litter, not one that took its
+// name meanwhile (a save of a process that now has the dead one's number).
+TEST_P(ReplacementFile, TheCleanUpRemovesOnlyTheFileItLockedNotItsName) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the trap writes x86-64 registers";
+#else
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer defers signal handlers";
+#endif
+  const std::string litter = Path(".grades.d.tmp" + std::to_string(EndedProcess()) + "-1");
+  WriteFileBytes(litter, "litter");
+  WriteFileBytes(Path("newcomer"), "in use");
+  std::snprintf(litter_name, sizeof litter_name, "%s", litter.c_str());
+  std::snprintf(newcomer_name, sizeof newcomer_name, "%s", Path("newcomer").c_str());
+  const int status = InChild([&] {
+    TrapLocks(OnLockTakeTheName);
+    std::string message;
+    if (!plat::WriteFileAtomically(Path("ms.d"), "x", 1, message)) ::_exit(92);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 91) GTEST_SKIP() << "no system call filters here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(litter), "in use");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d", ExtractName(litter)}));
+#endif
+}
+
+// A named temporary is the owner's alone from the moment it is made, so that
+// no other user opens it before its mode is set and reads what is written
+// later: the save of a 0600 file must not pass through a 0644 one. The
+// first lock the temporary gets, right after it is made, is trapped to see
+// its mode then.
+TEST_P(ReplacementFile, ANamedTemporaryIsNeverOpenToOthers) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the trap reads x86-64 registers";
+#else
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer defers signal handlers";
+#endif
+  if (Unnamed()) GTEST_SKIP() << "an unnamed temporary has no name to open it by";
+  const std::string path = Path("ms.d");
+  WriteFileBytes(path, "secret");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  const int status = InChild([&] {
+    ::umask(022);
+    TrapLocks(OnTrappedLock);
+    std::string message;
+    if (!plat::WriteFileAtomically(path, "new", 3, message)) ::_exit(92);
+    // The bits of the group and the others it had when first locked.
+    ::_exit(locked_file_mode < 0 ? 93 : (locked_file_mode & 077));
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 91) GTEST_SKIP() << "no system call filters here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "group and others' bits, in octal: " << std::oct
+                                    << WEXITSTATUS(status);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+#endif
 }
 
 TEST_P(ReplacementFile, ADeviceOrAPipeIsNeverReplaced) {
