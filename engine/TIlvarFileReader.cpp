@@ -282,7 +282,7 @@ bool TIlvarCursor::LoadFromStream(plat::TStream& stream, std::string& message) {
     loaded = LoadBuffer(reader, message, release);
     // A file cut short under its image gave zeros for what it lost: what
     // loaded is not the file, which counts as a file that cannot be read.
-    if (image != nullptr && !image->Intact()) throw plat::EReadError("Stream read error");
+    if (image != nullptr && !image->Intact()) throw plat::EReadError(image->LostReason());
   } catch (...) {
     Clear();
     throw;

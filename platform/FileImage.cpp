@@ -20,13 +20,20 @@ namespace plat {
 
 namespace {
 
-// Reads count bytes at offset; false at an early end or an error.
-bool ReadAt(int fd, std::uint8_t* target, std::int64_t offset, std::int64_t count) {
+constexpr const char* kMadeShorter = "The file was made shorter while it was read";
+
+// Reads count bytes at offset; false at an early end or an error, with
+// `reason` saying which.
+bool ReadAt(int fd, std::uint8_t* target, std::int64_t offset, std::int64_t count,
+            std::string& reason) {
   while (count > 0) {
     const std::int64_t piece = std::min<std::int64_t>(count, 1 << 30);
     const ssize_t got = ::pread(fd, target, static_cast<std::size_t>(piece), offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got <= 0) {
+      reason = got < 0 ? std::strerror(errno) : kMadeShorter;
+      return false;
+    }
     target += got;
     offset += got;
     count -= got;
@@ -105,7 +112,7 @@ int Guard(const std::uint8_t* data, std::size_t length) {
 
 }  // namespace
 
-TFileImage::TFileImage(const std::string& path) {
+TFileImage::TFileImage(const std::string& path) : path_(path) {
   // The file stream gives the open its checks and messages.
   TFileStream file(path, fmOpenRead);
   const std::int64_t size = file.Size();
@@ -123,11 +130,24 @@ TFileImage::TFileImage(const std::string& path) {
   }
   data_ = static_cast<std::uint8_t*>(
       AllocateLarge(static_cast<std::size_t>(size), TBlockFill::Any, TBlockUse::Table));
-  if (!ReadAt(fd, data_, 0, size)) {
+  std::string reason;
+  if (!ReadAt(fd, data_, 0, size, reason)) {
     FreeLarge(data_, static_cast<std::size_t>(size_));
     data_ = nullptr;
-    throw EReadError("Stream read error");
+    throw EReadError(ReadFailure(reason));
   }
+}
+
+std::string TFileImage::ReadFailure(const std::string& reason) const {
+  return Format("Cannot read file \"%s\". %s", path_.c_str(), reason.c_str());
+}
+
+std::string TFileImage::LostReason() const {
+  // A lost page of a file still as long as it was mapped is one the device
+  // could not read.
+  struct stat info {};
+  const bool shorter = ::stat(path_.c_str(), &info) != 0 || info.st_size < size_;
+  return ReadFailure(shorter ? kMadeShorter : std::strerror(EIO));
 }
 
 TFileImage::~TFileImage() {

@@ -13,11 +13,13 @@ namespace plat {
 // cleared for them; where the system cannot map it, it is read whole into a
 // large block. Opening raises EFOpenError as a file stream does; a file
 // that cannot be read to the size it had when opened raises EReadError
-// "Stream read error". Writing raises EWriteError "Stream write error".
+// "Cannot read file \"%s\". %s" with the reason. Writing raises EWriteError
+// "Stream write error".
 //
-// A mapped file that another program makes shorter while it is mapped does
-// not end the process: the bytes past its new end read as zeros, and
-// Intact() then says the image is no longer the file.
+// A mapped file that another program makes shorter while it is mapped, or
+// a page the device cannot read, does not end the process: the bytes lost
+// read as zeros, Intact() then says the image is no longer the file, and
+// LostReason() gives the read error to raise for it.
 class TFileImage : public TStream {
  public:
   explicit TFileImage(const std::string& path);
@@ -39,10 +41,16 @@ class TFileImage : public TStream {
   // once never holds all of it.
   void Release(std::int64_t offset, std::int64_t count) noexcept;
 
-  // False once the file has been found shorter than when it was mapped.
+  // False once a page of the mapping could not be read from the file.
   bool Intact() const noexcept;
+  // "Cannot read file \"%s\". %s": the file made shorter while it was
+  // read, or the device's input/output error.
+  std::string LostReason() const;
 
  private:
+  std::string ReadFailure(const std::string& reason) const;
+
+  std::string path_;
   std::uint8_t* data_ = nullptr;
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;

@@ -186,7 +186,8 @@ TEST(TIlvarParallelLoad, ALargeTableLoadsTheSameOnOneThreadAndOnMany) {
 TEST(TIlvarParallelLoad, AFileCutShortUnderItsImageFailsAsAFileThatCannotBeRead) {
   // The file is mapped whole; another program then cuts it to its first
   // page before the records are read. The load, on one thread or many,
-  // reads zeros where the file was lost, and says the file cannot be read.
+  // reads zeros where the file was lost, and says the file cannot be read
+  // and why.
   std::string rows;
   const int records = 50000;
   for (int record = 0; record < records; ++record) {
@@ -208,7 +209,7 @@ TEST(TIlvarParallelLoad, AFileCutShortUnderItsImageFailsAsAFileThatCannotBeRead)
                       .RecordsPerWorker = 1};
     std::string message;
     EXPECT_EQ(testsupport::ErrorOf([&] { store.LoadFromStream(image, message); }),
-              "Stream read error");
+              "Cannot read file \"" + path + "\". The file was made shorter while it was read");
     EXPECT_EQ(store.HandleCount(), 0);
     EXPECT_EQ(store.DescriptorCount(), 0);
   }
