@@ -145,6 +145,9 @@ TEST(RunBeside, TheCallerWaitsForEachWorkerOnAThreadOfItsOwnAndABusyPoolRefuses)
 // caller there still runs every worker (it hung, waiting for threads that
 // stayed in the parent).
 TEST(RunBeside, RunsEveryWorkerInAChildMadeByFork) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer starts no thread in a child of a process with threads";
+#endif
   std::atomic<int> ran{0};
   const auto run = [&] {
     ran = 0;
