@@ -28,8 +28,18 @@ for language in en ru; do
 done
 check "a Russian description" grep -qF '<p xml:lang="ru">' "$metainfo"
 check "the three screenshots of docs/" [ "$(grep -cE '<image type="source"[^>]*>[^<]*/vorn-(window|grades|about)\.png</image>' "$metainfo")" -eq 3 ]
+# A PNG's width and height, from its header, as "W H".
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4,
+                                         $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
+}
 for picture in vorn-window vorn-grades vorn-about; do
   check "docs/$picture.png is there" [ -s "$source_dir/docs/$picture.png" ]
+  # The sizes the metainfo states are those of the picture, taken again or not.
+  stated=$(grep -oE "<image type=\"source\" width=\"[0-9]+\" height=\"[0-9]+\">[^<]*/$picture\.png<" "$metainfo" |
+           sed -E 's/.*width="([0-9]+)" height="([0-9]+)".*/\1 \2/')
+  check "$picture.png is as large as the metainfo says" \
+    [ "$stated" = "$(png_size "$source_dir/docs/$picture.png")" ]
 done
 
 if command -v appstreamcli >/dev/null; then
