@@ -15,6 +15,12 @@ constexpr std::size_t kPiece = 64 * 1024;
 
 }  // namespace
 
+// A "\r" before the "\n" belongs to the line end: a line of the limit
+// ending in CR LF fits.
+bool TLineReader::Fits(const char* start, std::size_t length) const {
+  return length <= max_line_ || (length == max_line_ + 1 && start[max_line_] == '\r');
+}
+
 TLineReader::TLineReader(int fd, std::size_t max_line)
     : fd_(fd), max_line_(max_line), buffer_(max_line + kPiece + 1) {}
 
@@ -50,13 +56,13 @@ TLineReader::TResult TLineReader::Next(std::string_view& line) {
     const void* found = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
     if (found != nullptr) {
       const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-      if (length > max_line_) break;
+      if (!Fits(start, length)) break;
       line = std::string_view(start, length);
       begin_ += length + 1;
       ++line_number_;
       return lrLine;
     }
-    if (end_ - begin_ > max_line_) break;
+    if (!Fits(start, end_ - begin_)) break;
     // Fill moves the held bytes to the start: the search goes on after them.
     const std::size_t held = end_ - begin_;
     if (!Fill()) {

@@ -22,7 +22,8 @@ class TLineReader {
   // Does not take the descriptor: the caller closes it.
   explicit TLineReader(int fd, std::size_t max_line = kMaxLineBytes);
 
-  // The next line, without its "\n" (a "\r" before it stays), valid until
+  // The next line, without its "\n" (a "\r" before it stays, not counted
+  // against the limit), valid until
   // the next call. A line past the limit gives lrTooLong once, its bytes
   // skipped up to its end; a read error gives lrError with Error() set. A
   // last line without a line end is a line; lrEnd after it.
@@ -36,6 +37,7 @@ class TLineReader {
  private:
   // Reads more after the bytes held; false at the end or on an error.
   bool Fill();
+  bool Fits(const char* start, std::size_t length) const;
 
   int fd_;
   std::size_t max_line_;

@@ -90,13 +90,15 @@ bool TVornCalc::Feed(std::string_view input, std::string& out, std::string& erro
   // needs looking at.
   const std::size_t last_end = input.rfind('\n');
   const std::size_t first_end = input.find('\n');
-  // A line too long is refused before its bytes are kept.
+  // A line too long is refused before its bytes are kept. A CR before the
+  // line end is not counted: a line may hold one byte more until its end is seen.
+  constexpr std::size_t kMaxHeld = plat::kMaxLineBytes + 1;
   if (old_size + (first_end == std::string_view::npos ? input.size() : first_end) >
-          plat::kMaxLineBytes ||
-      (last_end != std::string_view::npos && input.size() - last_end - 1 > plat::kMaxLineBytes)) {
+          kMaxHeld ||
+      (last_end != std::string_view::npos && input.size() - last_end - 1 > kMaxHeld)) {
     return RefuseLongLine(
         lines_taken_ + 1 +
-            (first_end == std::string_view::npos || old_size + first_end > plat::kMaxLineBytes
+            (first_end == std::string_view::npos || old_size + first_end > kMaxHeld
                  ? 0
                  : static_cast<int>(std::count(input.begin(), input.end(), '\n'))),
         error);
@@ -165,10 +167,10 @@ bool TVornCalc::TakeLines(std::string_view text, bool final, std::string& error)
       rest.remove_prefix(end + 1);
     }
     ++lines_taken_;
-    if (line.size() > plat::kMaxLineBytes) return RefuseLongLine(lines_taken_, error);
     // Lines from Windows end in CR LF; the CR is part of the line end, not
     // of the last cell.
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > plat::kMaxLineBytes) return RefuseLongLine(lines_taken_, error);
     if (!header_done_) {
       if (!TakeHeader(line, error)) {
         failed_ = true;

@@ -41,6 +41,15 @@ TEST(LineReader, GivesEachLineUpToTheLimitAndSkipsLongerOnesWithoutHoldingThem) 
   EXPECT_EQ(Lines("", 8), V{});
   EXPECT_EQ(Lines("a\nbc\r\n\nlast", 8), (V{"a@1", "bc\r@2", "@3", "last@4"}));
   EXPECT_EQ(Lines("12345678\n123456789\nx\n", 8), (V{"12345678@1", "<long>@2", "x@3"}));
+  // CR LF is the line end: a line of the limit before it fits, one more
+  // byte does not, whether the CR and LF come together or the file ends on the CR.
+  EXPECT_EQ(Lines("12345678\r\n123456789\r\nx\r\n", 8), (V{"12345678\r@1", "<long>@2", "x\r@3"}));
+  EXPECT_EQ(Lines("12345678\r", 8), (V{"12345678\r@1"}));
+  EXPECT_EQ(Lines("123456789\r", 8), (V{"<long>@1"}));
+  // The first read of 64 KiB ends on the CR.
+  const std::string crlf_long(65535, 'c');
+  EXPECT_EQ(Lines(crlf_long + "\r\n" + crlf_long + "c\r\n", crlf_long.size()),
+            (V{crlf_long + "\r@1", "<long>@2"}));
   // A long last line without a line end, and one of a piece's size and more.
   EXPECT_EQ(Lines("ok\n" + std::string(20, 'z'), 8), (V{"ok@1", "<long>@2"}));
   const std::string huge(300 * 1024, 'h');

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LineReader.h"
 #include "tests/engine/TableBytes.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/TIlvarTool.h"
@@ -186,6 +187,31 @@ TEST_F(ToolSafety, ALongLineCostsNoMoreMemoryThanTheLimit) {
                             "ilvar: 1 of 1 rows refused; " + File("out.d") + " is not written\n");
   EXPECT_LT(import.PeakKb, kMemoryBoundKb);
   EXPECT_FALSE(std::filesystem::exists(File("out.d")));
+}
+
+TEST_F(ToolSafety, ALineOfTheLimitIsTakenWhetherItEndsInLfOrCrLf) {
+  // Rows whose second cell pads the line to `length` bytes before its end.
+  const auto row = [](const std::string& first, const std::string& number, std::size_t length) {
+    return first + "\t" + number + std::string(length - first.size() - 1 - number.size(), '0');
+  };
+  const std::string in = "ilvar: " + File("in.tsv");
+  for (const std::string end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end.size() == 1 ? "LF" : "CR LF");
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+      const std::size_t length = plat::kMaxLineBytes + extra;
+      WriteFileBytes(File("in.tsv"), "MS\tKOEF" + end + row("\xD0\xA1\xD1\x82" "3", "7,", length) +
+                                         end);
+      const TRun import =
+          RunTool({"import", "--fields", "MS:string:20;KOEF:float", File("in.tsv"), File("out.d")});
+      EXPECT_EQ(import.Err, extra == 0 ? ""
+                                       : in + ":2: the line is longer than 1048576 bytes\n"
+                                              "ilvar: 1 of 1 rows refused; " +
+                                             File("out.d") + " is not written\n");
+      WriteFileBytes(File("calc.tsv"), "Diameter\tWall" + end + row("57", "3.", length) + end);
+      const TRun calc = RunProgram(dir_, {VORN_CALC_PROGRAM}, File("calc.tsv"));
+      EXPECT_EQ(calc.Err.find("longer than") != std::string::npos, extra == 1) << calc.Err;
+    }
+  }
 }
 
 TEST_F(ToolSafety, ATwoGigabyteFileDeclaringTooManyRecordsIsRefusedInLittleMemory) {
