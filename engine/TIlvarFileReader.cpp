@@ -283,6 +283,10 @@ bool TIlvarCursor::LoadFromStream(plat::TStream& stream, std::string& message) {
     // A file cut short under its image gave zeros for what it lost: what
     // loaded is not the file, which counts as a file that cannot be read.
     if (image != nullptr && !image->Intact()) throw plat::EReadError(image->LostReason());
+  } catch (const EIlvarChangedWhileRead& changed) {
+    Clear();
+    throw plat::EReadError(image != nullptr ? image->ReadFailure(changed.Message())
+                                            : changed.Message());
   } catch (...) {
     Clear();
     throw;

@@ -139,16 +139,23 @@ std::size_t PassRecords(const std::uint8_t* buffer, std::size_t size, std::size_
 
 // Writes the values of a record that passed the check into the zero-filled
 // block `data`; returns its stored size, which is also its length in the
-// buffer. Raises only std::bad_alloc, with the values written so far left
-// in the block.
-std::int64_t FillRecord(const std::uint8_t* at, std::uint8_t* data,
+// buffer. The bytes are read again, and a mapped file may have been written
+// by another program since the check: each length is held to its field and
+// to `end`, the buffer's end, and one that does not fit raises
+// EIlvarChangedWhileRead. Otherwise raises only std::bad_alloc. Either way
+// the values written so far are left in the block.
+std::int64_t FillRecord(const std::uint8_t* at, const std::uint8_t* end, std::uint8_t* data,
                         const std::vector<TPassField>& fields, bool fixed_only) {
   const std::size_t field_count = fields.size();
   const std::uint8_t* lengths = at;
   const std::uint8_t* here = at + field_count;
+  if (static_cast<std::size_t>(end - at) < field_count) throw EIlvarChangedWhileRead();
   if (fixed_only) {
     for (std::size_t i = 0; i < field_count; ++i) {
       const std::size_t length = lengths[i];
+      if (length > fields[i].DataSize || length > static_cast<std::size_t>(end - here)) {
+        throw EIlvarChangedWhileRead();
+      }
       CopyShort(data + fields[i].Offset, here, length);
       here += length;
     }
@@ -162,13 +169,16 @@ std::int64_t FillRecord(const std::uint8_t* at, std::uint8_t* data,
     std::uint8_t* slot = data + field.Offset;
     stored_size += length;
     if (field.Kind == 0) {
+      if (length > field.DataSize || length > end - here) throw EIlvarChangedWhileRead();
       CopyShort(slot, here, static_cast<std::size_t>(length));
       here += length;
       continue;
     }
     std::int32_t count = 0;
+    if (end - here < static_cast<std::ptrdiff_t>(sizeof count)) throw EIlvarChangedWhileRead();
     std::memcpy(&count, here, sizeof count);
     here += sizeof count;
+    if (count < 0 || count > end - here) throw EIlvarChangedWhileRead();
     const std::size_t bytes = static_cast<std::size_t>(count);
     if (field.Kind == 1) {
       char* text = static_cast<char*>(AllocateZeroed(bytes + 1));
@@ -222,6 +232,7 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
   std::atomic<std::size_t> next_part{0};
   const std::uint8_t* const buffer = reader.Here() - reader.Position();
   const std::size_t buffer_size = reader.Position() + reader.Remaining();
+  const std::uint8_t* const buffer_end = buffer + buffer_size;
   const std::vector<TPassField> pass_fields = PassFieldsOf(field_list);
   const bool fixed_only = std::all_of(pass_fields.begin(), pass_fields.end(),
                                       [](const TPassField& field) { return field.Kind == 0; });
@@ -250,7 +261,7 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
         for (std::size_t k = 0; k < count; ++k) {
           index = batch_first + k;
           const std::int64_t stored_size =
-              FillRecord(at, stage.data() + k * record_size, pass_fields, fixed_only);
+              FillRecord(at, buffer_end, stage.data() + k * record_size, pass_fields, fixed_only);
           TIlvarRecordHandle& handle = handles[k];
           handle = TIlvarRecordHandle{};
           handle.Data = loaded_block + index * record_size;

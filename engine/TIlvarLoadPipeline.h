@@ -7,8 +7,17 @@
 #include <vector>
 
 #include "engine/TIlvarParallel.h"
+#include "platform/Errors.h"
 
 namespace ilvar {
+
+// Raised by a load from a mapped file whose bytes another program changed
+// between the check of a record and its fill: what the check passed is no
+// longer there, so the load fails instead of trusting the new lengths.
+class EIlvarChangedWhileRead : public plat::EReadError {
+ public:
+  EIlvarChangedWhileRead() : plat::EReadError("The file was changed while it was read") {}
+};
 
 class TIlvarBufferReader;
 struct TIlvarField;

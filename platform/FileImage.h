@@ -46,10 +46,10 @@ class TFileImage : public TStream {
   // "Cannot read file \"%s\". %s": the file made shorter while it was
   // read, or the device's input/output error.
   std::string LostReason() const;
-
- private:
+  // "Cannot read file \"%s\". %s" with this reason.
   std::string ReadFailure(const std::string& reason) const;
 
+ private:
   std::string path_;
   std::uint8_t* data_ = nullptr;
   std::int64_t size_ = 0;

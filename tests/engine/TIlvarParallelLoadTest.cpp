@@ -183,6 +183,49 @@ TEST(TIlvarParallelLoad, ALargeTableLoadsTheSameOnOneThreadAndOnMany) {
   EXPECT_EQ(got.Saved, expected.Saved);
 }
 
+TEST(TIlvarParallelLoad, AFileWrittenUnderItsImageAfterTheCheckFailsTheLoad) {
+  // Another program writes the mapped file while it loads: a record the
+  // check passed now declares a float of 255 bytes. The fill reads the
+  // lengths again and must not trust it (it would write past the record).
+  std::string rows;
+  const int records = 3000;
+  std::vector<std::size_t> koef_length_at;
+  for (int record = 0; record < records; ++record) {
+    const TCell name = Text("grade " + std::to_string(record));
+    const TCell koef = Fixed(record + 0.5);
+    koef_length_at.push_back(rows.size() + 1);
+    rows += std::string{static_cast<char>(name.Length), static_cast<char>(koef.Length)} +
+            name.Bytes + koef.Bytes;
+  }
+  const std::string head = Header(records, 2, Description({"XXX.MS K", "XXX.KOEF f"}));
+  const std::string bytes = Finish(head + rows);
+  testsupport::TScratchDir scratch;
+  const std::string path = scratch.File("written.d");
+  testsupport::WriteFileBytes(path, bytes);
+  plat::TFileImage image(path);
+  TIlvarCursor store;
+  // One part holds every record, so the check has passed them all before
+  // the first is filled.
+  store.Parallel = {.Workers = 1, .PartRecords = 4096, .ParallelRecords = 0,
+                    .RecordsPerWorker = 1};
+  bool written = false;
+  store.OnProgress = [&](int) {
+    if (written) return;
+    written = true;
+    plat::TFileStream file(path, plat::fmOpenReadWrite);
+    const char length = static_cast<char>(255);
+    ASSERT_EQ(::pwrite(file.Handle(), &length, 1,
+                       static_cast<off_t>(head.size() + koef_length_at[records - 10])),
+              1);
+  };
+  std::string message;
+  EXPECT_EQ(testsupport::ErrorOf([&] { store.LoadFromStream(image, message); }),
+            "Cannot read file \"" + path + "\". The file was changed while it was read");
+  EXPECT_TRUE(written);
+  EXPECT_EQ(store.HandleCount(), 0);
+  EXPECT_EQ(store.DescriptorCount(), 0);
+}
+
 TEST(TIlvarParallelLoad, AFileCutShortUnderItsImageFailsAsAFileThatCannotBeRead) {
   // The file is mapped whole; another program then cuts it to its first
   // page before the records are read. The load, on one thread or many,
