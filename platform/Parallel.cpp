@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -119,10 +120,21 @@ class TWorkerPool {
   int unfinished_ = 0;  // workers after 0 not yet ended
 };
 
+TWorkerPool* g_pool = nullptr;
+
+// A child made by fork has none of the pool's threads, and one of them may
+// have held the pool's lock at the fork: the child starts a pool of its own
+// (the old one is left, as its locks cannot be trusted).
+void NewPoolInChild() { g_pool = new TWorkerPool; }
+
 TWorkerPool& Pool() {
   // Never destroyed: its threads outlive static destruction.
-  static auto* pool = new TWorkerPool;
-  return *pool;
+  static std::once_flag made;
+  std::call_once(made, [] {
+    g_pool = new TWorkerPool;
+    ::pthread_atfork(nullptr, nullptr, NewPoolInChild);
+  });
+  return *g_pool;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,20 +60,77 @@ bool WaitFor(F condition, int wait_ms = kWaitMs) {
   return condition();
 }
 
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+      nullptr);
+  const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return value;
+}
+
+// Pings the program that owns the window as a window manager does
+// (_NET_WM_PING) and waits for its answer. The program reads its X events
+// in order, so the answer proves it has read everything the server gave it
+// before; a second ping, sent once the first is answered, is read in a later
+// pass of its event loop, after the events of the first pass reached the
+// widgets. So after Settle the program has handled all input sent before.
+bool Settle(const std::string& window) {
+  int screen_number = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screens);
+  const xcb_window_t root = screens.data->root;
+  // The answer goes to the root window, to those who listen for its
+  // structure's changes.
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  std::free(xcb_request_check(
+      connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask)));
+  const xcb_atom_t protocols = Atom(connection, "WM_PROTOCOLS");
+  const xcb_atom_t ping = Atom(connection, "_NET_WM_PING");
+  const auto target = static_cast<xcb_window_t>(std::stoul(window));
+  bool answered = true;
+  for (std::uint32_t token = 1; answered && token <= 2; ++token) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = target;
+    event.type = protocols;
+    event.data.data32[0] = ping;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[2] = target;
+    event.data.data32[3] = token;
+    xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    answered = WaitFor([&] {
+      bool pong = false;
+      while (xcb_generic_event_t* got = xcb_poll_for_event(connection)) {
+        if ((got->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+          const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(got);
+          pong = pong || (message->window == root && message->type == protocols &&
+                          message->data.data32[0] == ping && message->data.data32[2] == target &&
+                          message->data.data32[3] == token);
+        }
+        std::free(got);
+      }
+      return pong;
+    });
+  }
+  xcb_disconnect(connection);
+  return answered;
+}
+
 // Asks a window to close as a window manager's close button does: the
 // program gets WM_DELETE_WINDOW and decides.
 void AskToClose(const std::string& window) {
   int screen = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &screen);
   ASSERT_EQ(xcb_connection_has_error(connection), 0);
-  const auto atom = [&](const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
-  };
+  const auto atom = [&](const char* name) { return Atom(connection, name); };
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
@@ -169,9 +227,11 @@ class X11TwoWindows : public FormTest {
       if (found.size() == 1) editor = found[0];
       return !editor.empty();
     }));
-    // Shown is not yet ready for keys: the grid takes the focus as the
-    // window is first exposed.
-    QThread::msleep(500);
+    // Found is not yet handled: the program may still be busy with its
+    // showing (the grid takes the focus then) when the keys come.
+    if (!editor.empty()) {
+      EXPECT_TRUE(Settle(editor)) << "the editor does not answer";
+    }
     return editor;
   }
 
@@ -189,10 +249,12 @@ class X11TwoWindows : public FormTest {
     Xdo(std::string("type '") + name + "'");
     Xdo("key Tab");
     Xdo("type 7856");
+    // The keys handled, so the click posts the grade as typed.
+    ASSERT_TRUE(Settle(editor)) << "the editor does not answer";
     // DBNavigator1 at (34, 144), 152 by 18: Post is the third of its four.
-    QThread::msleep(200);
     Xdo("mousemove --window " + editor + " 129 153 click 1");
-    QThread::msleep(200);
+    // The click handled before the window is asked to close.
+    ASSERT_TRUE(Settle(editor)) << "the editor does not answer";
   }
 
   bool EditorOpen(QProcess& program) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +139,36 @@ TEST(RunBeside, TheCallerWaitsForEachWorkerOnAThreadOfItsOwnAndABusyPoolRefuses)
               plat::RunBeside(3, [](int) {}, [] { throw std::runtime_error("lead"); });
             }),
             "lead");
+}
+
+// A child made by fork has none of the pool's threads: a run beside its
+// caller there still runs every worker (it hung, waiting for threads that
+// stayed in the parent).
+TEST(RunBeside, RunsEveryWorkerInAChildMadeByFork) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer starts no thread in a child of a process with threads";
+#endif
+  std::atomic<int> ran{0};
+  const auto run = [&] {
+    ran = 0;
+    return plat::RunBeside(
+        3, [&](int) { ++ran; },
+        [&] {
+          while (ran.load() != 2) std::this_thread::yield();
+        });
+  };
+  ASSERT_TRUE(run());  // the parent's threads are started
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    const bool ok = run();
+    ::_exit(ok && ran.load() == 2 ? 0 : 3);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ParallelWorkers, CountsTheProcessorsThisProcessMayRunOn) {
