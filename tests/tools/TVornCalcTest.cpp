@@ -257,6 +257,15 @@ TEST(TVornCalc, BadOrMissingHeaderIsRefused) {
   EXPECT_EQ("unknown column 'Диаметр' in the header row", HeaderError("Диаметр\n57\n"));
   EXPECT_EQ("unknown column 'Wall ' in the header row", HeaderError("Diameter\tWall \n"));
   EXPECT_EQ("unknown column '' in the header row", HeaderError("\n57\n"));
+  // The header row is UTF-8: a long name is cut after 64 characters, not in
+  // the middle of one, and the "…" is UTF-8 too.
+  std::string d64;
+  for (int i = 0; i < 64; ++i) d64 += "Д";
+  EXPECT_EQ("unknown column 'x" + d64.substr(0, 63 * 2) + "…' in the header row",
+            HeaderError("x" + d64 + "\tWall\n"));
+  EXPECT_EQ("unknown column '" + std::string(64, 'w') + "…' in the header row",
+            HeaderError(std::string(65, 'w') + "\n"));
+  EXPECT_EQ("unknown column '" + d64 + "' in the header row", HeaderError(d64 + "\n"));
   EXPECT_EQ("column 'Wall' appears twice in the header row", HeaderError("Wall\tDiameter\tWall\n"));
   EXPECT_EQ("the input has no header row", HeaderError(""));
 
