@@ -133,4 +133,15 @@ std::string Utf8ToCp1251(const std::string& text) {
   return out;
 }
 
+std::string QuotedUtf8(std::string_view utf8) {
+  constexpr std::size_t kShown = 64;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    // A character starts at every byte that is not a continuation byte.
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == kShown) return "'" + std::string(utf8.substr(0, i)) + "\xE2\x80\xA6'";
+  }
+  return "'" + std::string(utf8) + "'";
+}
+
 }  // namespace plat

@@ -21,6 +21,12 @@ std::string Utf8ToCp1251(const std::string& text);
 // converts whole and comes back unchanged through Cp1251ToUtf8.
 std::size_t FirstUnmappableUtf8(const std::string& text);
 
+// A UTF-8 value as a message quotes it: in single quotes, and past 64
+// characters only the first 64 followed by "…", never a character cut in
+// half, so that a refused value of a megabyte does not make a message of a
+// megabyte.
+std::string QuotedUtf8(std::string_view utf8);
+
 // The character of one Windows-1251 byte (always in the Basic Multilingual Plane).
 char16_t Cp1251ToUnicode(unsigned char byte);
 // The Windows-1251 byte of a character, or -1 when the code page has none.

@@ -221,17 +221,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string QuotedValue(std::string_view utf8) {
-  constexpr std::size_t kShown = 64;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    // A character starts at every byte that is not a continuation byte.
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == kShown) return "'" + std::string(utf8.substr(0, i)) + "\xE2\x80\xA6'";
-  }
-  return "'" + std::string(utf8) + "'";
-}
-
 std::size_t CharacterColumn(std::string_view utf8, std::size_t offset) {
   std::size_t column = 1;
   for (std::size_t i = 0; i < offset && i < utf8.size(); ++i) {

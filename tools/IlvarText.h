@@ -19,10 +19,6 @@ void AppendCp1251Cell(std::string_view cp1251, std::string& cell);
 // backslash at the end, stand for themselves.
 std::string UnescapeCell(std::string_view cell);
 
-// A value as a message quotes it: in single quotes, and past 64 characters
-// (of UTF-8) only the first 64 followed by "…", so that a refused value of a
-// megabyte does not make a message of a megabyte.
-std::string QuotedValue(std::string_view utf8);
 // The number (from 1) of the character of a UTF-8 text that starts at byte
 // `offset`.
 std::size_t CharacterColumn(std::string_view utf8, std::size_t offset);

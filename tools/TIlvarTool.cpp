@@ -321,25 +321,25 @@ bool IsPlainAscii(std::string_view cell) {
 bool SetCell(ds::TField& field, std::string_view cell, std::string& value, std::string& reason) {
   if (IsHexType(field.DataType())) {
     if (!BytesOfHex(cell, value)) {
-      reason = QuotedValue(cell) + " is not a hexadecimal value";
+      reason = plat::QuotedUtf8(cell) + " is not a hexadecimal value";
       return false;
     }
   } else if (IsPlainAscii(cell)) {
     value.assign(cell);
   } else if (!Utf8ToCp1251Exact(UnescapeCell(cell), value, reason)) {
-    reason = QuotedValue(cell) + ": " + reason;
+    reason = plat::QuotedUtf8(cell) + ": " + reason;
     return false;
   }
   // A text field cuts what does not fit; the import must not lose it.
   if (field.DataType() == ds::ftString && static_cast<int>(value.size()) > field.Size()) {
-    reason = QuotedValue(cell) + " is longer than the field's " + std::to_string(field.Size()) +
-             " characters";
+    reason = plat::QuotedUtf8(cell) + " is longer than the field's " +
+             std::to_string(field.Size()) + " characters";
     return false;
   }
   // The dataset leaves an AutoInc field alone: its numbers only ever come
   // from a file, and a number given here would be lost without a word.
   if (field.DataType() == ds::ftAutoInc && !value.empty() && value != "0") {
-    reason = QuotedValue(cell) +
+    reason = plat::QuotedUtf8(cell) +
              ": an AutoInc field takes no value through the dataset; leave it empty";
     return false;
   }
@@ -352,7 +352,7 @@ bool SetCell(ds::TField& field, std::string_view cell, std::string& value, std::
     const std::string text = UnescapeCell(cell);
     const std::string whole = "'" + text + "'";
     const std::size_t at = reason.find(whole);
-    if (at != std::string::npos) reason.replace(at, whole.size(), QuotedValue(text));
+    if (at != std::string::npos) reason.replace(at, whole.size(), plat::QuotedUtf8(text));
     return false;
   }
   return true;
@@ -472,7 +472,7 @@ int RunImport(const TCommandLine& line, std::ostream& err, TProgressBar& bar,
   for (std::size_t c = 0; c < header.size(); ++c) {
     std::string name;
     std::string reason;
-    const std::string shown = QuotedValue(header[c]);
+    const std::string shown = plat::QuotedUtf8(header[c]);
     if (!Utf8ToCp1251Exact(UnescapeCell(header[c]), name, reason)) {
       throw std::runtime_error(tsv_name + ":1: column " + shown + ": " + reason);
     }

@@ -53,19 +53,6 @@ std::string Quoted(std::string_view text) {
   return "'" + std::string(text.substr(0, kShown)) + "\x85'";
 }
 
-// The same for a UTF-8 text, as the header row is: 64 characters, never a
-// character cut in half, and "…" in UTF-8.
-std::string QuotedUtf8(std::string_view utf8) {
-  constexpr std::size_t kShown = 64;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    // A character starts at every byte that is not a continuation byte.
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == kShown) return "'" + std::string(utf8.substr(0, i)) + "\xE2\x80\xA6'";
-  }
-  return "'" + std::string(utf8) + "'";
-}
-
 const TWeightSheet& BlankSheet() {
   static const TWeightSheet sheet = [] {
     TWeightSheet s;
@@ -221,11 +208,11 @@ bool TVornCalc::TakeHeader(std::string_view line, std::string& error) {
     std::size_t column = 0;
     while (column < names.size() && names[column] != name) ++column;
     if (column == names.size()) {
-      error = "unknown column " + QuotedUtf8(name) + " in the header row";
+      error = "unknown column " + plat::QuotedUtf8(name) + " in the header row";
       return false;
     }
     if (seen[column]) {
-      error = "column " + QuotedUtf8(name) + " appears twice in the header row";
+      error = "column " + plat::QuotedUtf8(name) + " appears twice in the header row";
       return false;
     }
     seen[column] = true;

@@ -111,4 +111,25 @@ TEST(CodePage, FirstUnmappableNamesTheFirstQuestionMarkTheConversionWouldMake) {
   }
 }
 
+TEST(CodePage, AQuotedUtf8TextStopsAfterSixtyFourCharactersNeverInOne) {
+  const std::string cyrillic64 = [] {
+    std::string text;
+    for (int i = 0; i < 64; ++i) text += "Ж";
+    return text;
+  }();
+  struct Case {
+    std::string utf8;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"", "''"},
+      {"Ст3", "'Ст3'"},
+      {cyrillic64, "'" + cyrillic64 + "'"},
+      {cyrillic64 + "Ы", "'" + cyrillic64 + "\xE2\x80\xA6'"},
+      {cyrillic64 + "\xF0\x9F\x98\x80", "'" + cyrillic64 + "\xE2\x80\xA6'"},
+      {std::string(100, 'a'), "'" + std::string(64, 'a') + "\xE2\x80\xA6'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.quoted, plat::QuotedUtf8(c.utf8)) << c.utf8;
+}
+
 }  // namespace
