@@ -11,23 +11,12 @@
 #include <filesystem>
 
 #include "tests/app/FormFixture.h"
+#include "tests/app/XdoTool.h"
 
 namespace vorn::testing {
 namespace {
 
 using testsupport::ReadFileBytes;
-
-// What xdotool prints for `arguments`, without the line end.
-std::string XdoOutput(const std::string& arguments) {
-  std::string output;
-  if (FILE* pipe = popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
-    pclose(pipe);
-  }
-  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-  return output;
-}
 
 // The first window whose title is the program's, waited for up to ten
 // seconds; empty when none shows.

@@ -21,21 +21,12 @@
 #include <vector>
 
 #include "tests/app/FormFixture.h"
+#include "tests/app/XdoTool.h"
 
 namespace vorn::testing {
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-std::string XdoOutput(const std::string& arguments) {
-  std::string output;
-  if (FILE* pipe = popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
-    pclose(pipe);
-  }
-  return output;
-}
 
 void Xdo(const std::string& arguments) {
   ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
@@ -239,11 +230,7 @@ class X11TwoWindows : public FormTest {
   // navigator's Post button.
   void AddGrade(const std::string& editor, const char* name) {
     Xdo("windowfocus --sync " + editor);
-    ASSERT_TRUE(WaitFor([&] {
-      std::string focused = XdoOutput("getwindowfocus");
-      while (!focused.empty() && focused.back() == '\n') focused.pop_back();
-      return focused == editor;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return XdoOutput("getwindowfocus") == editor; }));
     // The grade's column first, wherever the grid stood.
     Xdo("key Left Insert");
     Xdo(std::string("type '") + name + "'");
