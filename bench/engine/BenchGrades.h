@@ -1,13 +1,31 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 // The grade table both benchmarks of the engine beside SQLite measure: the
-// same rows for the same count, whichever program makes them.
+// same rows for the same count, whichever program makes them, and the
+// record counts they are given.
 namespace bench {
+
+// The counts of --sizes ("10000,100000"); empty when one is not a count
+// of at least 1.
+inline std::vector<int> ParseSizes(const std::string& text) {
+  std::vector<int> sizes;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const int value = std::atoi(text.substr(start, end - start).c_str());
+    if (value < 1) return {};
+    sizes.push_back(value);
+    start = end + 1;
+  }
+  return sizes;
+}
 
 struct TGrade {
   std::string MS;  // Windows-1251 bytes

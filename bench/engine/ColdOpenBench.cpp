@@ -209,20 +209,6 @@ void MeasureMode(int records, const char* mode, const TCommands& commands, int r
   std::fflush(stdout);
 }
 
-std::vector<int> ParseSizes(const std::string& text) {
-  std::vector<int> sizes;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string::npos) end = text.size();
-    const int value = std::atoi(text.substr(start, end - start).c_str());
-    if (value < 1) Fail("bad size in --sizes: " + text);
-    sizes.push_back(value);
-    start = end + 1;
-  }
-  return sizes;
-}
-
 // The folder this program was started from, where the three measured
 // programs are built beside it.
 std::string OwnFolder() {
@@ -245,7 +231,9 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "--sizes" && has_value) {
-      sizes = ParseSizes(argv[++i]);
+      const std::string text = argv[++i];
+      sizes = bench::ParseSizes(text);
+      if (sizes.empty()) Fail("bad size in --sizes: " + text);
     } else if (arg == "--runs" && has_value) {
       runs = std::atoi(argv[++i]);
       if (runs < 1) Fail("--runs must be at least 1");

@@ -627,20 +627,6 @@ void PrintGrowth(int small, int large, const std::vector<TRow>& from, const std:
   std::fflush(stdout);
 }
 
-std::vector<int> ParseSizes(const std::string& text) {
-  std::vector<int> sizes;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string::npos) end = text.size();
-    const int value = std::atoi(text.substr(start, end - start).c_str());
-    if (value < 1) Fail("bad size in --sizes: " + text);
-    sizes.push_back(value);
-    start = end + 1;
-  }
-  return sizes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -652,7 +638,9 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "--sizes" && has_value) {
-      sizes = ParseSizes(argv[++i]);
+      const std::string text = argv[++i];
+      sizes = bench::ParseSizes(text);
+      if (sizes.empty()) Fail("bad size in --sizes: " + text);
     } else if (arg == "--repetitions" && has_value) {
       repetitions = std::atoi(argv[++i]);
       if (repetitions < 1) Fail("--repetitions must be at least 1");
