@@ -84,28 +84,56 @@ struct TIlvarKeySlot {
 // in turn, placing new records in key order) costs O(1) each instead of
 // shifting the whole list.
 //
+// A list of handles that stand one after another in memory (a table shown
+// in store order just after its open: the store's loaded handles) may be
+// kept as that run alone, its first handle and its count, without an entry
+// per record; the list writes its entries out before anything changes it
+// other than a delete at either end.
+//
 // After a sort the list may also keep the packed first key of each entry
 // (TIlvarSortedKeys), for searches that then read a record only where keys
 // tie. The keys hold for the store's data version they were made at; they
 // follow deletions, and any other change of the list drops them.
 class TIlvarHandleList {
  public:
-  int Count() const { return static_cast<int>(items_.size()) - (gap_end_ - gap_start_); }
+  int Count() const {
+    if (run_ != nullptr) return run_count_;
+    return static_cast<int>(items_.size()) - (gap_end_ - gap_start_);
+  }
   bool Empty() const { return Count() == 0; }
-  TIlvarRecordHandle* operator[](int index) const { return items_[Slot(index)]; }
+  TIlvarRecordHandle* operator[](int index) const {
+    if (run_ != nullptr) return run_ + index;
+    return items_[Slot(index)];
+  }
   // Empties the list and keeps its room.
   void Clear() {
     DropKeys();
+    run_ = nullptr;
+    run_count_ = 0;
     gap_start_ = 0;
     gap_end_ = static_cast<int>(items_.size());
   }
   // Empties the list and gives its room back.
   void Release() {
     DropKeys();
+    run_ = nullptr;
+    run_count_ = 0;
     decltype(items_)().swap(items_);
     gap_start_ = gap_end_ = 0;
   }
+  // Makes the list the `count` handles from `first` on, in memory order,
+  // holding no entry for them; its room goes back.
+  void SetRun(TIlvarRecordHandle* first, int count) {
+    Release();
+    if (count > 0) {
+      run_ = first;
+      run_count_ = count;
+    }
+  }
+  // Whether the list is kept as a run of handles (SetRun).
+  bool IsRun() const { return run_ != nullptr; }
   void Reserve(int capacity) {
+    WriteOutRun();
     if (capacity <= static_cast<int>(items_.size())) return;
     DropKeys();
     MoveGap(Count());
@@ -116,6 +144,7 @@ class TIlvarHandleList {
   // Room for `count` entries after the last one, which the caller writes
   // before the list is read; Truncate gives back what it did not write.
   TIlvarRecordHandle** Extend(int count) {
+    WriteOutRun();
     DropKeys();
     if (gap_end_ - gap_start_ < count) Reserve(Count() + count);
     MoveGap(Count());
@@ -125,11 +154,13 @@ class TIlvarHandleList {
   }
   // Drops the last `count` entries.
   void Truncate(int count) {
+    WriteOutRun();
     DropKeys();
     MoveGap(Count());
     gap_start_ -= count;
   }
   void Insert(int index, TIlvarRecordHandle* handle) {
+    WriteOutRun();
     DropKeys();
     if (gap_start_ == gap_end_) Reserve(std::max(16, static_cast<int>(items_.size()) * 2));
     MoveGap(index);
@@ -137,6 +168,14 @@ class TIlvarHandleList {
   }
   void Delete(int index) {
     sample_.clear();
+    // A run loses its first or its last handle and stays a run (deleting
+    // every record in turn from either end writes nothing).
+    if (run_ != nullptr && (index == 0 || index == run_count_ - 1)) {
+      if (index == 0) ++run_;
+      if (--run_count_ == 0) run_ = nullptr;
+      return;
+    }
+    WriteOutRun();
     MoveGap(index);
     ++gap_end_;
   }
@@ -148,6 +187,15 @@ class TIlvarHandleList {
   // The first index from `start` on that holds `handle`, or -1.
   int IndexOf(const TIlvarRecordHandle* handle, int start = 0) const {
     const int count = Count();
+    if (run_ != nullptr) {
+      // Compared as addresses: a handle outside the run is not in it.
+      const auto at = reinterpret_cast<std::uintptr_t>(handle);
+      const auto first = reinterpret_cast<std::uintptr_t>(run_);
+      if (at < first || (at - first) % sizeof(TIlvarRecordHandle) != 0) return -1;
+      const std::uintptr_t index = (at - first) / sizeof(TIlvarRecordHandle);
+      if (index >= static_cast<std::uintptr_t>(count)) return -1;
+      return static_cast<int>(index) >= start ? static_cast<int>(index) : -1;
+    }
     for (int i = std::max(start, 0); i < count; ++i) {
       if ((*this)[i] == handle) return i;
     }
@@ -155,6 +203,7 @@ class TIlvarHandleList {
   }
   // The entries as one contiguous array (the gap moves behind them).
   TIlvarRecordHandle** Contiguous() {
+    WriteOutRun();
     MoveGap(Count());
     return items_.data();
   }
@@ -164,6 +213,7 @@ class TIlvarHandleList {
   // `field` as it orders at `alignment`, with or without letter case.
   void SetKeys(TIlvarKeyVector&& keys, const TIlvarField* field, bool case_insensitive,
                bool place_ordered, std::uint64_t version) {
+    WriteOutRun();
     DropKeys();
     if (keys.size() != static_cast<std::size_t>(Count())) return;
     MoveGap(Count());
@@ -249,6 +299,16 @@ class TIlvarHandleList {
   }
 
  private:
+  // Gives a run its entries, so that the list can change as any other.
+  void WriteOutRun() {
+    if (run_ == nullptr) return;
+    TIlvarRecordHandle* const first = run_;
+    const int count = run_count_;
+    Release();
+    items_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) items_[static_cast<std::size_t>(i)] = first + i;
+    gap_start_ = gap_end_ = count;
+  }
   std::size_t Slot(int index) const {
     return static_cast<std::size_t>(index < gap_start_ ? index : index + gap_end_ - gap_start_);
   }
@@ -283,6 +343,9 @@ class TIlvarHandleList {
       items_;
   int gap_start_ = 0;
   int gap_end_ = 0;
+  // Non-null: the list is run_count_ handles from run_ on, and items_ is empty.
+  TIlvarRecordHandle* run_ = nullptr;
+  int run_count_ = 0;
   TIlvarKeyVector keys_;
   const TIlvarField* key_field_ = nullptr;  // null: no keys kept
   std::uint8_t key_alignment_ = 0;
@@ -493,6 +556,10 @@ class TIlvarDataset : public ds::TDataSet {
   // Fills VisibleRecords from the store (range, filter, sort).
   // reset_position false keeps the current record when it is still visible.
   void RebuildVisibleRecords(bool reset_position);
+  // The first store handle when the store's handles stand one after another
+  // in memory in store order (HandleAt(i) is the first plus i) and none is
+  // deleted or purged; null otherwise.
+  TIlvarRecordHandle* StoreRun();
   // Moves the new last record to its key position when the sort options ask
   // for it. True when the list is still in key order afterwards (the record
   // was placed, or belongs at the end).
@@ -602,6 +669,9 @@ class TIlvarDataset : public ds::TDataSet {
   // before the edit survive it.
   TIlvarRecordHandle* edit_handle_ = nullptr;
   bool edit_began_unchanged_ = false;
+  // The store's ChangeStamp at which its handles were last known to be such
+  // a run (StoreRun); 0: not known.
+  std::uint64_t run_stamp_ = 0;
   // Set while the dataset follows its master, so that a circle of masters
   // made behind the link's back cannot follow itself without end.
   bool following_master_ = false;
