@@ -167,7 +167,7 @@ class TIlvarHandleList {
     items_[static_cast<std::size_t>(gap_start_++)] = handle;
   }
   void Delete(int index) {
-    sample_.clear();
+    DropSample();
     // A run loses its first or its last handle and stays a run (deleting
     // every record in turn from either end writes nothing).
     if (run_ != nullptr && (index == 0 || index == run_count_ - 1)) {
@@ -240,39 +240,41 @@ class TIlvarHandleList {
   std::uint64_t KeyAt(int index) const { return keys_[Slot(index)]; }
   // For kept keys that stand in order (ascending, or descending): the first
   // index from `start` on whose key does not come before `key`; Count() when
-  // there is none. A sample of every 16th key, made at the first search,
-  // leaves only the last steps to the full list.
+  // there is none. Made at the first search, a sample of every 16th key, a
+  // sample of every 16th of those and so on up to a level of at most 16
+  // leave a search sixteen keys to look at on each level: two cache lines,
+  // where halving the whole list or one large sample misses the cache at
+  // nearly every step.
   int KeyLowerBound(int start, std::uint64_t key, bool descending) const {
     const int count = Count();
+    if (sample_levels_ == 0 && count > 0) MakeSample();
     auto before = [&](std::uint64_t k) { return descending ? k > key : k < key; };
-    if (sample_.empty()) {
-      sample_.reserve(static_cast<std::size_t>(count / kSampleStride + 1));
-      for (int i = 0; i < count; i += kSampleStride) sample_.push_back(KeyAt(i));
-    }
-    // Without branches: a search over random keys would mispredict every
-    // other step.
-    int block = 0;
-    if (!sample_.empty()) {
-      const std::uint64_t* base = sample_.data();
-      std::size_t n = sample_.size();
-      while (n > 1) {
-        const std::size_t half = n / 2;
-        base = before(base[half]) ? base + half : base;
-        n -= half;
+    // On each level the answer lies after the last entry of the level above
+    // that comes before the key and no later than the next one: among the
+    // sixteen entries from that last one on. Counted without branches, as a
+    // search over random keys would mispredict every other step.
+    std::size_t block = 0;
+    for (int level = sample_levels_ - 1; level >= 0; --level) {
+      const std::uint64_t* entries = sample_.data() + sample_start_[level];
+      const std::size_t size = sample_size_[level];
+      const std::size_t first = block == 0 ? 0 : (block - 1) * kSampleStride;
+      std::size_t below = first;
+      for (std::size_t i = first; i < first + kSampleStride; ++i) {
+        below += static_cast<std::size_t>((i < size) & before(entries[i]));
       }
-      block = static_cast<int>(base - sample_.data()) + (before(*base) ? 1 : 0);
+      block = below;
     }
-    // The answer lies after the last sample that comes before the key, and
-    // no later than the next sample: a short run read in order.
-    int lo = block == 0 ? 0 : (block - 1) * kSampleStride + 1;
-    const int hi = std::min(count, block * kSampleStride);
+    // The same among the keys themselves: a short run read in order.
+    int lo = block == 0 ? 0 : static_cast<int>(block - 1) * kSampleStride + 1;
+    const int hi = static_cast<int>(std::min<std::size_t>(count, block * kSampleStride));
     // The entries of that run are read next: fetched while its keys are.
     if (lo < count) {
       __builtin_prefetch(&items_[Slot(lo)]);
       __builtin_prefetch(&items_[Slot(std::max(lo, hi - 1))]);
     }
-    while (lo < hi && before(KeyAt(lo))) ++lo;
-    return std::max(lo, start);
+    int below = lo;
+    for (int i = lo; i < hi; ++i) below += before(KeyAt(i)) ? 1 : 0;
+    return std::max(below, start);
   }
   // The end of the run of entries from `first` on whose key is `key`.
   int KeyRunEnd(int first, std::uint64_t key, bool descending) const {
@@ -291,7 +293,7 @@ class TIlvarHandleList {
     if (key_field_ != nullptr) key_version_ = version;
   }
   void DropKeys() {
-    sample_.clear();
+    DropSample();
     if (key_field_ == nullptr) return;
     TIlvarKeyVector().swap(keys_);
     key_field_ = nullptr;
@@ -299,6 +301,36 @@ class TIlvarHandleList {
   }
 
  private:
+  // The levels of KeyLowerBound's sample, level 0 every 16th key, each
+  // level after it every 16th entry of the one before, the last of at most
+  // 16 entries; each starts at a multiple of 16 entries and is padded to one.
+  void MakeSample() const {
+    const std::size_t count = static_cast<std::size_t>(Count());
+    std::size_t size = count;
+    std::size_t total = 0;
+    int levels = 0;
+    do {
+      size = (size + kSampleStride - 1) / kSampleStride;
+      sample_start_[levels] = total;
+      sample_size_[levels] = size;
+      total += (size + kSampleStride - 1) / kSampleStride * kSampleStride;
+      ++levels;
+    } while (size > static_cast<std::size_t>(kSampleStride));
+    sample_.assign(total, 0);
+    for (std::size_t j = 0; j < sample_size_[0]; ++j) {
+      sample_[j] = KeyAt(static_cast<int>(j * kSampleStride));
+    }
+    for (int level = 1; level < levels; ++level) {
+      const std::uint64_t* below = sample_.data() + sample_start_[level - 1];
+      std::uint64_t* entries = sample_.data() + sample_start_[level];
+      for (std::size_t j = 0; j < sample_size_[level]; ++j) entries[j] = below[j * kSampleStride];
+    }
+    sample_levels_ = levels;
+  }
+  void DropSample() {
+    sample_levels_ = 0;
+    sample_.clear();
+  }
   // Gives a run its entries, so that the list can change as any other.
   void WriteOutRun() {
     if (run_ == nullptr) return;
@@ -353,7 +385,12 @@ class TIlvarHandleList {
   bool key_place_ordered_ = false;
   std::uint64_t key_version_ = 0;
   static constexpr int kSampleStride = 16;
-  mutable std::vector<std::uint64_t> sample_;
+  // Levels enough for 2^31 entries.
+  static constexpr int kSampleLevels = 8;
+  mutable TIlvarKeyVector sample_;
+  mutable int sample_levels_ = 0;  // 0: no sample made
+  mutable std::array<std::size_t, kSampleLevels> sample_start_{};
+  mutable std::array<std::size_t, kSampleLevels> sample_size_{};
 };
 
 // The engine's dataset: the framework's view of a table held whole in memory
