@@ -96,10 +96,7 @@ struct TIlvarKeySlot {
 // follow deletions, and any other change of the list drops them.
 class TIlvarHandleList {
  public:
-  int Count() const {
-    if (run_ != nullptr) return run_count_;
-    return static_cast<int>(items_.size()) - (gap_end_ - gap_start_);
-  }
+  int Count() const { return static_cast<int>(items_.size()) - (gap_end_ - gap_start_); }
   bool Empty() const { return Count() == 0; }
   TIlvarRecordHandle* operator[](int index) const {
     if (run_ != nullptr) return run_ + index;
@@ -109,7 +106,6 @@ class TIlvarHandleList {
   void Clear() {
     DropKeys();
     run_ = nullptr;
-    run_count_ = 0;
     gap_start_ = 0;
     gap_end_ = static_cast<int>(items_.size());
   }
@@ -117,7 +113,6 @@ class TIlvarHandleList {
   void Release() {
     DropKeys();
     run_ = nullptr;
-    run_count_ = 0;
     decltype(items_)().swap(items_);
     gap_start_ = gap_end_ = 0;
   }
@@ -127,7 +122,7 @@ class TIlvarHandleList {
     Release();
     if (count > 0) {
       run_ = first;
-      run_count_ = count;
+      gap_start_ = count;
     }
   }
   // Whether the list is kept as a run of handles (SetRun).
@@ -170,9 +165,9 @@ class TIlvarHandleList {
     DropSample();
     // A run loses its first or its last handle and stays a run (deleting
     // every record in turn from either end writes nothing).
-    if (run_ != nullptr && (index == 0 || index == run_count_ - 1)) {
+    if (run_ != nullptr && (index == 0 || index == gap_start_ - 1)) {
       if (index == 0) ++run_;
-      if (--run_count_ == 0) run_ = nullptr;
+      if (--gap_start_ == 0) run_ = nullptr;
       return;
     }
     WriteOutRun();
@@ -335,7 +330,7 @@ class TIlvarHandleList {
   void WriteOutRun() {
     if (run_ == nullptr) return;
     TIlvarRecordHandle* const first = run_;
-    const int count = run_count_;
+    const int count = Count();
     Release();
     items_.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) items_[static_cast<std::size_t>(i)] = first + i;
@@ -375,9 +370,10 @@ class TIlvarHandleList {
       items_;
   int gap_start_ = 0;
   int gap_end_ = 0;
-  // Non-null: the list is run_count_ handles from run_ on, and items_ is empty.
+  // Non-null: the list is the handles from run_ on, and items_ is empty;
+  // gap_start_ then holds their count and gap_end_ 0, so that Count() reads
+  // the same in either form.
   TIlvarRecordHandle* run_ = nullptr;
-  int run_count_ = 0;
   TIlvarKeyVector keys_;
   const TIlvarField* key_field_ = nullptr;  // null: no keys kept
   std::uint8_t key_alignment_ = 0;
