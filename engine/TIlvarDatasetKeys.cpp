@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dataset/TField.h"
 #include "engine/IlvarConst.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
 #include "engine/TIlvarSortKeys.h"
+#include "platform/Parallel.h"
 
 namespace ilvar {
 
@@ -175,19 +177,36 @@ TIlvarRecordHandle* TIlvarDataset::StoreRun() {
   const int count = Store->HandleCount();
   if (count == 0) return nullptr;
   TIlvarRecordHandle* const first = Store->HandleAt(0);
+  const auto base = reinterpret_cast<std::uintptr_t>(first);
+  auto in_place = [&](int index, const TIlvarRecordHandle* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle) ==
+           base + static_cast<std::uintptr_t>(index) * sizeof(TIlvarRecordHandle);
+  };
+  if (!in_place(count - 1, Store->HandleAt(count - 1))) return nullptr;
   // Known at once after a load (its handles are one array, in the order
   // they were loaded, none gone), or after a pass that found so while the
   // store has not changed since.
   if (Store->ChangeStamp() == run_stamp_) return first;
-  const auto base = reinterpret_cast<std::uintptr_t>(first);
-  for (int i = 0; i < count; ++i) {
-    const TIlvarRecordHandle* handle = Store->HandleAt(i);
-    if (reinterpret_cast<std::uintptr_t>(handle) !=
-        base + static_cast<std::uintptr_t>(i) * sizeof(TIlvarRecordHandle)) {
-      return nullptr;
+  // The pass reads every handle, as a copy of the live ones would: shared
+  // out the same way.
+  const std::size_t total = static_cast<std::size_t>(count);
+  const int workers = Store->Parallel.WorkersFor(total / 4);
+  const std::size_t share =
+      (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
+  std::vector<char> found(static_cast<std::size_t>(workers), 1);
+  plat::RunParallel(workers, [&](int worker) {
+    const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
+    const std::size_t end = std::min(total, begin + share);
+    for (std::size_t i = begin; i < end; ++i) {
+      const TIlvarRecordHandle* handle = Store->HandleAt(static_cast<int>(i));
+      if (!in_place(static_cast<int>(i), handle) || handle->State == rsDeleted ||
+          handle->State == rsPurged) {
+        found[static_cast<std::size_t>(worker)] = 0;
+        return;
+      }
     }
-    if (handle->State == rsDeleted || handle->State == rsPurged) return nullptr;
-  }
+  });
+  if (std::find(found.begin(), found.end(), 0) != found.end()) return nullptr;
   run_stamp_ = Store->ChangeStamp();
   return first;
 }
