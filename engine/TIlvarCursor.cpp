@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/IlvarConst.h"
 #include "engine/RecordValues.h"
@@ -61,6 +62,49 @@ void TIlvarRecordList::Clear() {
   loaded_capacity_ = 0;
 }
 
+// ---- The backups
+
+TIlvarBackups::TGroup* TIlvarBackups::GroupOf(const TIlvarRecordHandle* handle, bool make) {
+  const std::uintptr_t key = GroupKey(handle);
+  if (last_group_ != nullptr && last_key_ == key) return last_group_;
+  TGroup* group = nullptr;
+  if (make) {
+    std::unique_ptr<TGroup>& slot = groups_[key];
+    if (slot == nullptr) slot = std::make_unique<TGroup>();
+    group = slot.get();
+  } else {
+    const auto found = groups_.find(key);
+    if (found == groups_.end()) return nullptr;
+    group = found->second.get();
+  }
+  last_key_ = key;
+  last_group_ = group;
+  return group;
+}
+
+std::uint8_t* TIlvarBackups::Find(const TIlvarRecordHandle* handle) const {
+  const auto found = groups_.find(GroupKey(handle));
+  return found == groups_.end() ? nullptr : found->second->Slots[SlotOf(handle)];
+}
+
+void TIlvarBackups::Add(const TIlvarRecordHandle* handle, std::uint8_t* backup) {
+  TGroup* group = GroupOf(handle, true);
+  std::uint8_t*& slot = group->Slots[SlotOf(handle)];
+  if (slot == nullptr) ++group->Count;
+  slot = backup;
+}
+
+std::uint8_t* TIlvarBackups::Take(const TIlvarRecordHandle* handle) {
+  TGroup* group = GroupOf(handle, false);
+  if (group == nullptr) return nullptr;
+  std::uint8_t* const backup = std::exchange(group->Slots[SlotOf(handle)], nullptr);
+  if (backup != nullptr && --group->Count == 0) {
+    if (last_group_ == group) last_group_ = nullptr;
+    groups_.erase(GroupKey(handle));
+  }
+  return backup;
+}
+
 void TIlvarCursor::MarkChanged() {
   // One sequence for every store, so that a store made where another was
   // freed never shows that one's stamp.
@@ -81,9 +125,10 @@ void TIlvarCursor::Clear() {
   MarkValuesChanged();
   bool heap_values = false;
   for (const TIlvarField* field : field_list_) heap_values = heap_values || IsHeapType(field->FieldType);
+  // The backups go first, every one the store keeps, whatever handle it is of.
+  backups_.Release([this](std::uint8_t* backup) { FreeRecord(backup); });
   for (std::size_t index = records_.size(); index-- > 0;) {
     TIlvarRecordHandle* handle = records_[index];
-    if (handle->Backup != nullptr) FreeRecord(handle->Backup);
     // A loaded record without heap values has nothing of its own to free.
     if (heap_values || !InLoadedBlock(handle->Data)) FreeRecord(handle->Data);
   }
@@ -212,11 +257,24 @@ bool TIlvarCursor::CheckLiveHandle(const TIlvarRecordHandle* handle,
 
 bool TIlvarCursor::BackupRecord(TIlvarRecordHandle* handle) {
   if (handle == nullptr || handle->State == rsDeleted || handle->State == rsPurged) return false;
-  if (handle->Backup != nullptr) return true;
+  if (handle->HasBackup) return true;
   std::uint8_t* backup = AllocRecord();
-  CopyRecord(handle->Data, backup);
-  handle->Backup = backup;
+  try {
+    CopyRecord(handle->Data, backup);
+    backups_.Add(handle, backup);
+  } catch (...) {
+    FreeRecord(backup);
+    throw;
+  }
+  handle->HasBackup = true;
   return true;
+}
+
+void TIlvarCursor::DropBackup(TIlvarRecordHandle* handle) {
+  if (!handle->HasBackup) return;
+  handle->HasBackup = false;
+  std::uint8_t* backup = backups_.Take(handle);
+  FreeRecord(backup);
 }
 
 bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle,
@@ -248,7 +306,7 @@ void TIlvarCursor::Purge(TIlvarRecordHandle* handle) {
   MarkChanged();
   MarkValuesChanged();
   handle->State = rsPurged;
-  FreeRecord(handle->Backup);
+  DropBackup(handle);
   FreeRecord(handle->Data);
 }
 
@@ -268,21 +326,16 @@ void TIlvarCursor::RevertRecord(TIlvarRecordHandle* handle) {
   if (handle == nullptr || handle->State == rsPurged) return;
   MarkChanged();
   MarkValuesChanged();
-  if (handle->Backup != nullptr) {
-    // A fresh copy first, so that a failed copy leaves the record as it was;
-    // its values then move into the record's own block, which stays where
-    // it is (RecordData relies on it).
-    std::uint8_t* restored = AllocRecord();
-    try {
-      CopyRecord(handle->Backup, restored);
-    } catch (...) {
-      FreeRecord(restored);
-      throw;
+  if (handle->HasBackup) {
+    handle->HasBackup = false;
+    // The backup's values move into the record's own block, which stays
+    // where it is (RecordData relies on it); nothing is copied, so nothing
+    // can fail half-way.
+    if (std::uint8_t* backup = backups_.Take(handle)) {
+      FreeRecordValues(handle->Data);
+      std::memcpy(handle->Data, backup, static_cast<std::size_t>(record_size_));
+      std::free(backup);
     }
-    FreeRecordValues(handle->Data);
-    std::memcpy(handle->Data, restored, static_cast<std::size_t>(record_size_));
-    std::free(restored);
-    FreeRecord(handle->Backup);
   }
   handle->State = rsUnchanged;
   CalcStoredSize(handle);
@@ -317,10 +370,13 @@ void TIlvarCursor::CommitAll() {
         break;
       default:
         handle->State = rsUnchanged;
-        FreeRecord(handle->Backup);
+        handle->HasBackup = false;
         break;
     }
   }
+  // Every backup left is of a record just made final; they go as a whole,
+  // in no order of the records.
+  backups_.Release([this](std::uint8_t* backup) { FreeRecord(backup); });
 }
 
 namespace {

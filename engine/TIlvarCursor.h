@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/IlvarTypes.h"
@@ -24,22 +25,26 @@ namespace ilvar {
 class TIlvarBufferReader;
 class TIlvarImage;
 
-// One stored record: its values, the values before its first edit since the
-// load or last commit, and its change state. Handles live until the store is
-// cleared, so a pointer to one stays valid while the table is open. 24 bytes:
-// a million records keep a million of them.
+// One stored record: its values and its change state. The values before its
+// first edit since the load or last commit are kept by the store
+// (TIlvarCursor::BackupOf), not here. Handles live until the store is
+// cleared, so a pointer to one stays valid while the table is open. 16
+// bytes: a million records keep a million of them.
 struct TIlvarRecordHandle {
-  std::uint8_t* Data = nullptr;    // RecordSize bytes; null only when purged
-  std::uint8_t* Backup = nullptr;  // null when the record has not been edited
+  std::uint8_t* Data = nullptr;  // RecordSize bytes; null only when purged
   // The record's bytes in the table file. It only sizes the buffer of a save,
-  // so it stops at kMaxStoredSize and leaves a byte of its word to the state.
-  std::int32_t StoredSize : 24 = 0;
+  // so it stops at kMaxStoredSize and leaves a bit of its word to HasBackup
+  // and a byte to the state.
+  std::uint32_t StoredSize : 23 = 0;
+  // Whether the store keeps a backup of this record: one look at the handle
+  // tells, without a look-up.
+  bool HasBackup : 1 = false;
   TIlvarRecordState State = rsUnchanged;
   // Where the store keeps the handle in its record list; kept by the store so
   // that finding a handle costs no search.
   std::int32_t Place = -1;
 };
-static_assert(sizeof(TIlvarRecordHandle) == 24, "a handle per record: keep it small");
+static_assert(sizeof(TIlvarRecordHandle) == 16, "a handle per record: keep it small");
 
 // The largest StoredSize a handle holds; a larger record counts as this.
 inline constexpr std::int32_t kMaxStoredSize = (1 << 23) - 1;
@@ -107,6 +112,60 @@ class TIlvarRecordList {
   std::vector<TIlvarRecordHandle*> order_;
 };
 
+// The backups of a store's edited records, one per handle with HasBackup.
+// A handle never moves while its store holds it, so its address is the key.
+// Handles next to each other share a group of slots found by one hash
+// look-up, and the group last used is kept at hand: editing records in
+// order costs no look-up for most of them, and a store with no edit keeps
+// nothing here. Each backup is a record block owned by the store.
+class TIlvarBackups {
+ public:
+  TIlvarBackups() = default;
+  TIlvarBackups(const TIlvarBackups&) = delete;
+  TIlvarBackups& operator=(const TIlvarBackups&) = delete;
+
+  // The backup of `handle`; null when it has none. Reads only.
+  std::uint8_t* Find(const TIlvarRecordHandle* handle) const;
+  // Keeps `backup` for `handle`, which has none yet.
+  void Add(const TIlvarRecordHandle* handle, std::uint8_t* backup);
+  // The backup of `handle`, which no longer has one here; null when it had none.
+  std::uint8_t* Take(const TIlvarRecordHandle* handle);
+  // Hands every backup to `free` and forgets them all; the handles' flags
+  // are the caller's.
+  template <typename TFree>
+  void Release(TFree&& free) {
+    for (auto& [key, group] : groups_) {
+      for (std::uint8_t* backup : group->Slots) {
+        if (backup != nullptr) free(backup);
+      }
+    }
+    groups_.clear();
+    last_group_ = nullptr;
+  }
+  bool empty() const { return groups_.empty(); }
+
+ private:
+  // 64 handles of 16 bytes: a group covers 1 KB of handles.
+  static constexpr int kGroupShift = 10;
+  static constexpr std::size_t kGroupSlots = 64;
+  struct TGroup {
+    std::uint8_t* Slots[kGroupSlots] = {};
+    std::size_t Count = 0;
+  };
+  static std::uintptr_t GroupKey(const TIlvarRecordHandle* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle) >> kGroupShift;
+  }
+  static std::size_t SlotOf(const TIlvarRecordHandle* handle) {
+    return (reinterpret_cast<std::uintptr_t>(handle) >> 4) & (kGroupSlots - 1);
+  }
+  // The group of `handle`, made when `make`; null when there is none.
+  TGroup* GroupOf(const TIlvarRecordHandle* handle, bool make);
+
+  std::unordered_map<std::uintptr_t, std::unique_ptr<TGroup>> groups_;
+  std::uintptr_t last_key_ = 0;
+  TGroup* last_group_ = nullptr;
+};
+
 // Told of a table buffer's bytes (offset from its start, count) that a load
 // has filled and will not read again.
 using TIlvarReleaseBytes = std::function<void(std::size_t offset, std::size_t count)>;
@@ -170,6 +229,11 @@ class TIlvarCursor {
   // Keeps a copy of the values before an edit; false for a null, deleted or
   // purged handle. The state does not change.
   bool BackupRecord(TIlvarRecordHandle* handle);
+  // The values of `handle` before its first edit since the load or last
+  // commit; null when it has no backup.
+  const std::uint8_t* BackupOf(const TIlvarRecordHandle* handle) const {
+    return handle != nullptr && handle->HasBackup ? backups_.Find(handle) : nullptr;
+  }
   // Stores `source` in `handle`, or in a new inserted handle appended last
   // when handle is null. "Record is not found" for a handle that is not in
   // the store, "Record has been deleted" for a deleted or purged one.
@@ -286,6 +350,8 @@ class TIlvarCursor {
   // deleted" for a deleted or purged one.
   bool CheckLiveHandle(const TIlvarRecordHandle* handle, std::string& message) const;
   void Purge(TIlvarRecordHandle* handle);
+  // Frees the backup of `handle`, if it has one.
+  void DropBackup(TIlvarRecordHandle* handle);
   // The length byte the writer gives a value, and the count of its heap
   // bytes; the same rule serves CalcStoredSize.
   static int WrittenLength(const TIlvarField& field, const std::uint8_t* slot,
@@ -300,6 +366,7 @@ class TIlvarCursor {
   }
 
   TIlvarRecordList records_;
+  TIlvarBackups backups_;
   // The data of the records read by a load, in one block sized before the
   // first record is read, so that it never moves. Freeing a loaded
   // record frees its values, not its place in the block; the block goes when

@@ -53,7 +53,7 @@ TEST_F(TIlvarCursorTest, PostRecordWithNullHandleAppendsInsertedRecord) {
   ASSERT_EQ(store_.HandleCount(), 4);
   const TIlvarRecordHandle* handle = store_.HandleAt(3);
   EXPECT_EQ(handle->State, rsInserted);
-  EXPECT_EQ(handle->Backup, nullptr);
+  EXPECT_EQ(store_.BackupOf(handle), nullptr);
   EXPECT_EQ(Ms(3), "new");
   EXPECT_EQ(handle->StoredSize, 4 + 3 + 4 + 9);
   // The store holds its own copy of the text.
@@ -112,7 +112,7 @@ TEST_F(TIlvarCursorTest, PostRecordOfAnExistingRecordMarksItModified) {
   Edit(store_.HandleAt(0), "A");
   EXPECT_EQ(store_.HandleAt(0)->State, rsModified);
   EXPECT_EQ(Ms(0), "A");
-  EXPECT_EQ(TextOf(store_, store_.HandleAt(0)->Backup, "MS"), "a");
+  EXPECT_EQ(TextOf(store_, store_.BackupOf(store_.HandleAt(0)), "MS"), "a");
   EXPECT_EQ(TextOf(store_, store_.HandleAt(0)->Data, "NOTE"), "A note");
 }
 
@@ -150,7 +150,7 @@ TEST_F(TIlvarCursorTest, DeletingAnInsertedRecordPurgesItForGood) {
   ASSERT_TRUE(store_.DeleteRecord(inserted, message));
   EXPECT_EQ(inserted->State, rsPurged);
   EXPECT_EQ(inserted->Data, nullptr);
-  EXPECT_EQ(inserted->Backup, nullptr);
+  EXPECT_EQ(store_.BackupOf(inserted), nullptr);
   EXPECT_FALSE(store_.PostRecord(buffer.Data(), inserted, message));
   EXPECT_EQ(message, "Record has been deleted");
   store_.RevertAll();
@@ -169,7 +169,7 @@ TEST_F(TIlvarCursorTest, RevertAllBringsBackValuesFromBeforeEveryEdit) {
   ASSERT_TRUE(store_.PostRecord(buffer.Data(), nullptr, message));
   store_.RevertAll();
   EXPECT_EQ(handle->State, rsUnchanged);
-  EXPECT_EQ(handle->Backup, nullptr);
+  EXPECT_EQ(store_.BackupOf(handle), nullptr);
   EXPECT_EQ(Ms(0), "a");
   EXPECT_EQ(TextOf(store_, handle->Data, "NOTE"), "note");
   EXPECT_EQ(handle->StoredSize, 4 + 1 + 4 + 4);
@@ -184,7 +184,7 @@ TEST_F(TIlvarCursorTest, CommitAllMakesChangesFinal) {
   ASSERT_TRUE(store_.PostRecord(buffer.Data(), nullptr, message));
   store_.CommitAll();
   EXPECT_EQ(store_.HandleAt(0)->State, rsUnchanged);
-  EXPECT_EQ(store_.HandleAt(0)->Backup, nullptr);
+  EXPECT_EQ(store_.BackupOf(store_.HandleAt(0)), nullptr);
   EXPECT_EQ(store_.HandleAt(1)->State, rsPurged);
   EXPECT_EQ(store_.HandleAt(1)->Data, nullptr);
   EXPECT_EQ(store_.HandleAt(3)->State, rsUnchanged);

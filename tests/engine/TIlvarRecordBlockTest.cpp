@@ -102,9 +102,11 @@ class TIlvarRecordBlocks : public ::testing::Test {
         // Searches find a record's values without reading its handle.
         ASSERT_EQ(store_.RecordData(handle), handle->Data) << i << " step " << step;
       }
-      ASSERT_EQ(handle->Backup != nullptr, model.Backup.has_value()) << i << " step " << step;
+      ASSERT_EQ(handle->HasBackup, model.Backup.has_value()) << i << " step " << step;
+      ASSERT_EQ(store_.BackupOf(handle) != nullptr, model.Backup.has_value())
+          << i << " step " << step;
       if (model.Backup) {
-        ASSERT_EQ(Read(handle->Backup), *model.Backup) << i;
+        ASSERT_EQ(Read(store_.BackupOf(handle)), *model.Backup) << i;
       }
     }
   }
