@@ -10,6 +10,7 @@
 #include "engine/IlvarConst.h"
 #include "engine/RecordValues.h"
 #include "platform/Errors.h"
+#include "platform/Fault.h"
 #include "platform/LargeBlock.h"
 #include "platform/Parallel.h"
 #include "platform/LocaleText.h"
@@ -64,45 +65,115 @@ void TIlvarRecordList::Clear() {
 
 // ---- The backups
 
-TIlvarBackups::TGroup* TIlvarBackups::GroupOf(const TIlvarRecordHandle* handle, bool make) {
-  const std::uintptr_t key = GroupKey(handle);
-  if (last_group_ != nullptr && last_key_ == key) return last_group_;
-  TGroup* group = nullptr;
+TIlvarBackups::TLeaf* TIlvarBackups::LeafOf(std::uintptr_t unit, bool make) {
+  if (last_leaf_ != nullptr && last_leaf_unit_ == unit >> kBits) return last_leaf_;
+  const std::uintptr_t key = unit >> (3 * kBits);
+  TTop* top = nullptr;
   if (make) {
-    std::unique_ptr<TGroup>& slot = groups_[key];
-    if (slot == nullptr) slot = std::make_unique<TGroup>();
-    group = slot.get();
+    std::unique_ptr<TTop>& made = tops_[key];
+    if (made == nullptr) made = std::make_unique<TTop>();
+    top = made.get();
   } else {
-    const auto found = groups_.find(key);
-    if (found == groups_.end()) return nullptr;
-    group = found->second.get();
+    const auto found = tops_.find(key);
+    if (found == tops_.end()) return nullptr;
+    top = found->second.get();
   }
-  last_key_ = key;
-  last_group_ = group;
-  return group;
+  std::unique_ptr<TMid>& mid = top->Mids[Digit(unit, 2)];
+  if (mid == nullptr) {
+    if (!make) return nullptr;
+    mid = std::make_unique<TMid>();
+  }
+  std::unique_ptr<TLeaf>& leaf = mid->Leaves[Digit(unit, 1)];
+  if (leaf == nullptr) {
+    if (!make) return nullptr;
+    leaf = std::make_unique<TLeaf>();
+  }
+  last_leaf_unit_ = unit >> kBits;
+  last_leaf_ = leaf.get();
+  return last_leaf_;
+}
+
+const TIlvarBackups::TLeaf* TIlvarBackups::FindLeaf(std::uintptr_t unit) const {
+  const auto found = tops_.find(unit >> (3 * kBits));
+  if (found == tops_.end()) return nullptr;
+  const TMid* mid = found->second->Mids[Digit(unit, 2)].get();
+  return mid == nullptr ? nullptr : mid->Leaves[Digit(unit, 1)].get();
 }
 
 std::uint8_t* TIlvarBackups::Find(const TIlvarRecordHandle* handle) const {
-  const auto found = groups_.find(GroupKey(handle));
-  return found == groups_.end() ? nullptr : found->second->Slots[SlotOf(handle)];
+  const std::uintptr_t unit = Unit(handle);
+  const TLeaf* leaf = FindLeaf(unit);
+  return leaf == nullptr ? nullptr : leaf->Slots[Digit(unit, 0)];
 }
 
-void TIlvarBackups::Add(const TIlvarRecordHandle* handle, std::uint8_t* backup) {
-  TGroup* group = GroupOf(handle, true);
-  std::uint8_t*& slot = group->Slots[SlotOf(handle)];
-  if (slot == nullptr) ++group->Count;
-  slot = backup;
+std::uint8_t* TIlvarBackups::NewBlock(std::size_t record_size) {
+  // Room for the link of a block given back, and aligned as the heap aligns.
+  const std::size_t size =
+      (std::max<std::size_t>(record_size, sizeof(void*)) + 7) & ~std::size_t{7};
+  if (blocks_out_ == 0 && recycled_ == nullptr && chunks_.empty()) block_size_ = size;
+  if (size != block_size_) throw std::logic_error("backups of two record sizes");
+  std::uint8_t* block = recycled_;
+  if (block != nullptr) {
+    std::memcpy(&recycled_, block, sizeof recycled_);
+  } else {
+    if (next_block_ == nullptr || static_cast<std::size_t>(chunk_end_ - next_block_) < size) {
+      const std::size_t bytes = std::max(kChunkBytes / size, std::size_t{1}) * size;
+      if (plat::FaultDue(plat::TFault::Allocation)) throw std::bad_alloc();
+      chunks_.reserve(chunks_.size() + 1);
+      auto* chunk = static_cast<std::uint8_t*>(std::malloc(bytes));
+      if (chunk == nullptr) throw std::bad_alloc();
+      chunks_.push_back(chunk);
+      next_block_ = chunk;
+      chunk_end_ = chunk + bytes;
+    }
+    block = next_block_;
+    next_block_ += size;
+  }
+  std::memset(block, 0, record_size);
+  ++blocks_out_;
+  return block;
+}
+
+std::uint8_t* TIlvarBackups::Make(const TIlvarRecordHandle* handle, std::size_t record_size) {
+  const std::uintptr_t unit = Unit(handle);
+  TLeaf* leaf = LeafOf(unit, true);
+  std::uint8_t*& slot = leaf->Slots[Digit(unit, 0)];
+  if (slot != nullptr) throw std::logic_error("a second backup of a record");
+  slot = NewBlock(record_size);
+  ++leaf->Count;
+  return slot;
 }
 
 std::uint8_t* TIlvarBackups::Take(const TIlvarRecordHandle* handle) {
-  TGroup* group = GroupOf(handle, false);
-  if (group == nullptr) return nullptr;
-  std::uint8_t* const backup = std::exchange(group->Slots[SlotOf(handle)], nullptr);
-  if (backup != nullptr && --group->Count == 0) {
-    if (last_group_ == group) last_group_ = nullptr;
-    groups_.erase(GroupKey(handle));
+  const std::uintptr_t unit = Unit(handle);
+  TLeaf* leaf = LeafOf(unit, false);
+  if (leaf == nullptr) return nullptr;
+  std::uint8_t* const backup = std::exchange(leaf->Slots[Digit(unit, 0)], nullptr);
+  if (backup != nullptr && --leaf->Count == 0) {
+    // An empty leaf goes; the levels above it stay until every block is back.
+    last_leaf_ = nullptr;
+    tops_.find(unit >> (3 * kBits))->second->Mids[Digit(unit, 2)]->Leaves[Digit(unit, 1)].reset();
   }
   return backup;
+}
+
+void TIlvarBackups::Recycle(std::uint8_t* block) {
+  if (block == nullptr) return;
+  std::memcpy(block, &recycled_, sizeof recycled_);
+  recycled_ = block;
+  // The last block back: every backup is gone, and so goes their memory.
+  if (--blocks_out_ == 0) Drop();
+}
+
+void TIlvarBackups::Drop() noexcept {
+  tops_.clear();
+  last_leaf_ = nullptr;
+  for (std::uint8_t* chunk : chunks_) std::free(chunk);
+  std::vector<std::uint8_t*>().swap(chunks_);
+  next_block_ = nullptr;
+  chunk_end_ = nullptr;
+  recycled_ = nullptr;
+  blocks_out_ = 0;
 }
 
 void TIlvarCursor::MarkChanged() {
@@ -126,7 +197,7 @@ void TIlvarCursor::Clear() {
   bool heap_values = false;
   for (const TIlvarField* field : field_list_) heap_values = heap_values || IsHeapType(field->FieldType);
   // The backups go first, every one the store keeps, whatever handle it is of.
-  backups_.Release([this](std::uint8_t* backup) { FreeRecord(backup); });
+  ReleaseBackups();
   for (std::size_t index = records_.size(); index-- > 0;) {
     TIlvarRecordHandle* handle = records_[index];
     // A loaded record without heap values has nothing of its own to free.
@@ -258,12 +329,12 @@ bool TIlvarCursor::CheckLiveHandle(const TIlvarRecordHandle* handle,
 bool TIlvarCursor::BackupRecord(TIlvarRecordHandle* handle) {
   if (handle == nullptr || handle->State == rsDeleted || handle->State == rsPurged) return false;
   if (handle->HasBackup) return true;
-  std::uint8_t* backup = AllocRecord();
+  std::uint8_t* backup = backups_.Make(handle, static_cast<std::size_t>(record_size_));
   try {
     CopyRecord(handle->Data, backup);
-    backups_.Add(handle, backup);
   } catch (...) {
-    FreeRecord(backup);
+    FreeRecordValues(backups_.Take(handle));
+    backups_.Recycle(backup);
     throw;
   }
   handle->HasBackup = true;
@@ -274,7 +345,21 @@ void TIlvarCursor::DropBackup(TIlvarRecordHandle* handle) {
   if (!handle->HasBackup) return;
   handle->HasBackup = false;
   std::uint8_t* backup = backups_.Take(handle);
-  FreeRecord(backup);
+  FreeRecordValues(backup);
+  backups_.Recycle(backup);
+}
+
+void TIlvarCursor::ReleaseBackups() {
+  bool heap_values = false;
+  for (const TIlvarField* field : field_list_) {
+    heap_values = heap_values || IsHeapType(field->FieldType);
+  }
+  // Without heap values a backup owns nothing but its block.
+  if (heap_values) {
+    backups_.Release([this](std::uint8_t* backup) { FreeRecordValues(backup); });
+  } else {
+    backups_.Drop();
+  }
 }
 
 bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle,
@@ -334,7 +419,7 @@ void TIlvarCursor::RevertRecord(TIlvarRecordHandle* handle) {
     if (std::uint8_t* backup = backups_.Take(handle)) {
       FreeRecordValues(handle->Data);
       std::memcpy(handle->Data, backup, static_cast<std::size_t>(record_size_));
-      std::free(backup);
+      backups_.Recycle(backup);
     }
   }
   handle->State = rsUnchanged;
@@ -374,9 +459,8 @@ void TIlvarCursor::CommitAll() {
         break;
     }
   }
-  // Every backup left is of a record just made final; they go as a whole,
-  // in no order of the records.
-  backups_.Release([this](std::uint8_t* backup) { FreeRecord(backup); });
+  // Every backup left is of a record just made final: they go as a whole.
+  ReleaseBackups();
 }
 
 namespace {

@@ -112,58 +112,90 @@ class TIlvarRecordList {
   std::vector<TIlvarRecordHandle*> order_;
 };
 
-// The backups of a store's edited records, one per handle with HasBackup.
-// A handle never moves while its store holds it, so its address is the key.
-// Handles next to each other share a group of slots found by one hash
-// look-up, and the group last used is kept at hand: editing records in
-// order costs no look-up for most of them, and a store with no edit keeps
-// nothing here. Each backup is a record block owned by the store.
+// The backups of a store's edited records, one per handle with HasBackup:
+// each a block of RecordSize bytes, the values before the edit. A handle
+// never moves while its store holds it, so its address is the key: a tree
+// over the address, of small nodes, whose top level is looked up by hash per
+// 4 MB of handles, with the leaf last used kept at hand, so that editing
+// records in order costs no look-up for most of them. The blocks are cut
+// from chunks of 32 KB and reused once given back, so an edit costs no call
+// to the heap, and a commit hands the chunks back whole. A store with no
+// edit keeps nothing here.
 class TIlvarBackups {
  public:
   TIlvarBackups() = default;
+  ~TIlvarBackups() { Drop(); }
   TIlvarBackups(const TIlvarBackups&) = delete;
   TIlvarBackups& operator=(const TIlvarBackups&) = delete;
 
   // The backup of `handle`; null when it has none. Reads only.
   std::uint8_t* Find(const TIlvarRecordHandle* handle) const;
-  // Keeps `backup` for `handle`, which has none yet.
-  void Add(const TIlvarRecordHandle* handle, std::uint8_t* backup);
-  // The backup of `handle`, which no longer has one here; null when it had none.
+  // A zero-filled block of `record_size` bytes kept as the backup of
+  // `handle`, which has none yet. Every block has the same size until Drop.
+  std::uint8_t* Make(const TIlvarRecordHandle* handle, std::size_t record_size);
+  // The backup of `handle`, which no longer has one here; null when it had
+  // none. The block stays the caller's until it is given to Recycle.
   std::uint8_t* Take(const TIlvarRecordHandle* handle);
-  // Hands every backup to `free` and forgets them all; the handles' flags
-  // are the caller's.
-  template <typename TFree>
-  void Release(TFree&& free) {
-    for (auto& [key, group] : groups_) {
-      for (std::uint8_t* backup : group->Slots) {
-        if (backup != nullptr) free(backup);
+  // A block that Take gave, its values freed or moved away.
+  void Recycle(std::uint8_t* block);
+  // Every backup to `each` (to free its values), then Drop.
+  template <typename TEach>
+  void Release(TEach&& each) {
+    for (auto& [key, top] : tops_) {
+      for (const std::unique_ptr<TMid>& mid : top->Mids) {
+        if (mid == nullptr) continue;
+        for (const std::unique_ptr<TLeaf>& leaf : mid->Leaves) {
+          if (leaf == nullptr) continue;
+          for (std::uint8_t* backup : leaf->Slots) {
+            if (backup != nullptr) each(backup);
+          }
+        }
       }
     }
-    groups_.clear();
-    last_group_ = nullptr;
+    Drop();
   }
-  bool empty() const { return groups_.empty(); }
+  // Forgets every backup and gives back all memory; the values are the
+  // caller's and the handles' flags too.
+  void Drop() noexcept;
 
  private:
-  // 64 handles of 16 bytes: a group covers 1 KB of handles.
-  static constexpr int kGroupShift = 10;
-  static constexpr std::size_t kGroupSlots = 64;
-  struct TGroup {
-    std::uint8_t* Slots[kGroupSlots] = {};
+  // Each level takes 6 bits of a handle's address past its 16 bytes: a leaf
+  // covers 64 handles, a top 2^18 (4 MB of them).
+  static constexpr int kBits = 6;
+  static constexpr std::size_t kFan = std::size_t{1} << kBits;
+  static constexpr std::size_t kChunkBytes = 32768;
+  struct TLeaf {
+    std::uint8_t* Slots[kFan] = {};
     std::size_t Count = 0;
   };
-  static std::uintptr_t GroupKey(const TIlvarRecordHandle* handle) {
-    return reinterpret_cast<std::uintptr_t>(handle) >> kGroupShift;
+  struct TMid {
+    std::unique_ptr<TLeaf> Leaves[kFan];
+  };
+  struct TTop {
+    std::unique_ptr<TMid> Mids[kFan];
+  };
+  static std::uintptr_t Unit(const TIlvarRecordHandle* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle) >> 4;
   }
-  static std::size_t SlotOf(const TIlvarRecordHandle* handle) {
-    return (reinterpret_cast<std::uintptr_t>(handle) >> 4) & (kGroupSlots - 1);
+  static std::size_t Digit(std::uintptr_t unit, int level) {
+    return static_cast<std::size_t>(unit >> (kBits * level)) & (kFan - 1);
   }
-  // The group of `handle`, made when `make`; null when there is none.
-  TGroup* GroupOf(const TIlvarRecordHandle* handle, bool make);
+  // The leaf of `unit`, made when `make`; null when there is none.
+  TLeaf* LeafOf(std::uintptr_t unit, bool make);
+  const TLeaf* FindLeaf(std::uintptr_t unit) const;
+  std::uint8_t* NewBlock(std::size_t record_size);
 
-  std::unordered_map<std::uintptr_t, std::unique_ptr<TGroup>> groups_;
-  std::uintptr_t last_key_ = 0;
-  TGroup* last_group_ = nullptr;
+  std::unordered_map<std::uintptr_t, std::unique_ptr<TTop>> tops_;
+  std::uintptr_t last_leaf_unit_ = 0;  // Unit >> kBits of the leaf kept at hand
+  TLeaf* last_leaf_ = nullptr;
+  // The blocks: chunks cut in order, and those given back, each holding the
+  // next one given back in its first bytes.
+  std::vector<std::uint8_t*> chunks_;
+  std::uint8_t* next_block_ = nullptr;
+  std::uint8_t* chunk_end_ = nullptr;
+  std::uint8_t* recycled_ = nullptr;
+  std::size_t block_size_ = 0;
+  std::size_t blocks_out_ = 0;  // made or taken and not yet recycled
 };
 
 // Told of a table buffer's bytes (offset from its start, count) that a load
@@ -352,6 +384,8 @@ class TIlvarCursor {
   void Purge(TIlvarRecordHandle* handle);
   // Frees the backup of `handle`, if it has one.
   void DropBackup(TIlvarRecordHandle* handle);
+  // Frees every backup and its values.
+  void ReleaseBackups();
   // The length byte the writer gives a value, and the count of its heap
   // bytes; the same rule serves CalcStoredSize.
   static int WrittenLength(const TIlvarField& field, const std::uint8_t* slot,

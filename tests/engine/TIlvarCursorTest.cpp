@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/TIlvarCursor.h"
 #include "platform/Errors.h"
+#include "platform/Fault.h"
 #include "tests/engine/TableBytes.h"
 
 namespace ilvar {
@@ -174,6 +176,45 @@ TEST_F(TIlvarCursorTest, RevertAllBringsBackValuesFromBeforeEveryEdit) {
   EXPECT_EQ(TextOf(store_, handle->Data, "NOTE"), "note");
   EXPECT_EQ(handle->StoredSize, 4 + 1 + 4 + 4);
   EXPECT_EQ(store_.HandleAt(3)->State, rsPurged);
+}
+
+// Memory for a backup that fails at any of its allocations leaves the
+// record without one, as if it had never been asked for, and leaks nothing.
+TEST_F(TIlvarCursorTest, ABackupThatRunsOutOfMemoryLeavesNone) {
+  TIlvarRecordHandle* handle = store_.HandleAt(1);
+  TBlock memo(store_);
+  store_.CopyRecord(handle->Data, memo.Data());
+  memo.SetText("MEMO", "memo of b");
+  std::string message;
+  ASSERT_TRUE(store_.PostRecord(memo.Data(), handle, message)) << message;
+  store_.CommitAll();
+  int nth = 1;
+  for (;; ++nth) {
+    bool failed = false;
+    bool fired = false;
+    {
+      plat::TFaultInjection fault(plat::TFault::Allocation, nth);
+      try {
+        store_.BackupRecord(handle);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      fired = fault.Fired();
+    }
+    ASSERT_EQ(failed, fired) << nth;
+    if (!fired) break;
+    ASSERT_FALSE(handle->HasBackup) << nth;
+    ASSERT_EQ(store_.BackupOf(handle), nullptr) << nth;
+  }
+  // At least the copies of the note and of the memo failed once each.
+  EXPECT_GE(nth, 3);
+  ASSERT_NE(store_.BackupOf(handle), nullptr);
+  EXPECT_EQ(TextOf(store_, store_.BackupOf(handle), "NOTE"), "note");
+  EXPECT_EQ(TextOf(store_, store_.BackupOf(handle), "MEMO"), "memo of b");
+  Edit(handle, "B");
+  store_.RevertRecord(handle);
+  EXPECT_EQ(Ms(1), "b");
+  EXPECT_EQ(TextOf(store_, handle->Data, "MEMO"), "memo of b");
 }
 
 TEST_F(TIlvarCursorTest, CommitAllMakesChangesFinal) {
