@@ -10,7 +10,6 @@
 #include "engine/IlvarConst.h"
 #include "engine/RecordValues.h"
 #include "platform/Errors.h"
-#include "platform/Fault.h"
 #include "platform/LargeBlock.h"
 #include "platform/Parallel.h"
 #include "platform/LocaleText.h"
@@ -117,12 +116,16 @@ std::uint8_t* TIlvarBackups::NewBlock(std::size_t record_size) {
     std::memcpy(&recycled_, block, sizeof recycled_);
   } else {
     if (next_block_ == nullptr || static_cast<std::size_t>(chunk_end_ - next_block_) < size) {
-      const std::size_t bytes = std::max(kChunkBytes / size, std::size_t{1}) * size;
-      if (plat::FaultDue(plat::TFault::Allocation)) throw std::bad_alloc();
+      // Each chunk as large as those before it together, within bounds: few
+      // chunks for many edits, little room for a few. The large ones are
+      // blocks that a table opened again finds kept for it.
+      const std::size_t target = std::clamp(chunk_bytes_, kMinChunkBytes, kMaxChunkBytes);
+      const std::size_t bytes = std::max(target / size, std::size_t{1}) * size;
       chunks_.reserve(chunks_.size() + 1);
-      auto* chunk = static_cast<std::uint8_t*>(std::malloc(bytes));
-      if (chunk == nullptr) throw std::bad_alloc();
-      chunks_.push_back(chunk);
+      auto* chunk = static_cast<std::uint8_t*>(
+          plat::AllocateLarge(bytes, plat::TBlockFill::Any, plat::TBlockUse::Table));
+      chunks_.push_back({chunk, bytes});
+      chunk_bytes_ += bytes;
       next_block_ = chunk;
       chunk_end_ = chunk + bytes;
     }
@@ -168,8 +171,9 @@ void TIlvarBackups::Recycle(std::uint8_t* block) {
 void TIlvarBackups::Drop() noexcept {
   tops_.clear();
   last_leaf_ = nullptr;
-  for (std::uint8_t* chunk : chunks_) std::free(chunk);
-  std::vector<std::uint8_t*>().swap(chunks_);
+  for (const TChunk& chunk : chunks_) plat::FreeLarge(chunk.Block, chunk.Bytes);
+  std::vector<TChunk>().swap(chunks_);
+  chunk_bytes_ = 0;
   next_block_ = nullptr;
   chunk_end_ = nullptr;
   recycled_ = nullptr;

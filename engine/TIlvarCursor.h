@@ -118,9 +118,9 @@ class TIlvarRecordList {
 // over the address, of small nodes, whose top level is looked up by hash per
 // 4 MB of handles, with the leaf last used kept at hand, so that editing
 // records in order costs no look-up for most of them. The blocks are cut
-// from chunks of 32 KB and reused once given back, so an edit costs no call
-// to the heap, and a commit hands the chunks back whole. A store with no
-// edit keeps nothing here.
+// from chunks (from 32 KB, growing with the edits, to 8 MB) and reused once
+// given back, so an edit costs no call to the heap, and a commit hands the
+// chunks back whole. A store with no edit keeps nothing here.
 class TIlvarBackups {
  public:
   TIlvarBackups() = default;
@@ -163,7 +163,8 @@ class TIlvarBackups {
   // covers 64 handles, a top 2^18 (4 MB of them).
   static constexpr int kBits = 6;
   static constexpr std::size_t kFan = std::size_t{1} << kBits;
-  static constexpr std::size_t kChunkBytes = 32768;
+  static constexpr std::size_t kMinChunkBytes = std::size_t{32} << 10;
+  static constexpr std::size_t kMaxChunkBytes = std::size_t{8} << 20;
   struct TLeaf {
     std::uint8_t* Slots[kFan] = {};
     std::size_t Count = 0;
@@ -190,7 +191,12 @@ class TIlvarBackups {
   TLeaf* last_leaf_ = nullptr;
   // The blocks: chunks cut in order, and those given back, each holding the
   // next one given back in its first bytes.
-  std::vector<std::uint8_t*> chunks_;
+  struct TChunk {
+    std::uint8_t* Block;
+    std::size_t Bytes;
+  };
+  std::vector<TChunk> chunks_;
+  std::size_t chunk_bytes_ = 0;  // of every chunk
   std::uint8_t* next_block_ = nullptr;
   std::uint8_t* chunk_end_ = nullptr;
   std::uint8_t* recycled_ = nullptr;
