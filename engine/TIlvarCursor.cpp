@@ -106,7 +106,7 @@ std::uint8_t* TIlvarBackups::Find(const TIlvarRecordHandle* handle) const {
 }
 
 std::uint8_t* TIlvarBackups::NewBlock(std::size_t record_size) {
-  // Room for the link of a block given back, and aligned as the heap aligns.
+  // Room for the link of a block given back, and a multiple of 8 bytes.
   const std::size_t size =
       (std::max<std::size_t>(record_size, sizeof(void*)) + 7) & ~std::size_t{7};
   if (blocks_out_ == 0 && recycled_ == nullptr && chunks_.empty()) block_size_ = size;
