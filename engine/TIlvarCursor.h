@@ -118,9 +118,11 @@ class TIlvarRecordList {
 // over the address, of small nodes, whose top level is looked up by hash per
 // 4 MB of handles, with the leaf last used kept at hand, so that editing
 // records in order costs no look-up for most of them. The blocks are cut
-// from chunks (from 32 KB, growing with the edits, to 8 MB) and reused once
-// given back, so an edit costs no call to the heap, and a commit hands the
-// chunks back whole. A store with no edit keeps nothing here.
+// from chunks (from 32 KB, growing with the edits, to 32 MB: few enough for
+// the large blocks kept after a close to hold those of ten million edits)
+// and reused once given back, so an edit costs no call to the heap, and a
+// commit hands the chunks back whole. A store with no edit keeps nothing
+// here.
 class TIlvarBackups {
  public:
   TIlvarBackups() = default;
@@ -164,7 +166,7 @@ class TIlvarBackups {
   static constexpr int kBits = 6;
   static constexpr std::size_t kFan = std::size_t{1} << kBits;
   static constexpr std::size_t kMinChunkBytes = std::size_t{32} << 10;
-  static constexpr std::size_t kMaxChunkBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kMaxChunkBytes = std::size_t{32} << 20;
   struct TLeaf {
     std::uint8_t* Slots[kFan] = {};
     std::size_t Count = 0;
