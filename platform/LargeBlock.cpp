@@ -29,8 +29,9 @@ namespace {
 // a freed block back to the system at once, and the next one of that size
 // would be cleared and mapped again page by page.
 constexpr std::size_t kLargeBlock = 1u << 20;
-// From here on a table's block from the heap is given all its pages at
-// once where they are new (see GivePages).
+// From here on a table's block from the heap, written whole right after it
+// is got, is given its new pages at once (GivePages): in a fresh process
+// the heap maps it new.
 constexpr std::size_t kGivenAtOnce = 64u << 10;
 constexpr std::size_t kHugePage = 2u << 20;
 // Freed blocks kept for reuse: a few, no more in all than the most bytes the
@@ -99,17 +100,16 @@ void* MapBlock(std::size_t length, TBlockUse use) {
   return block;
 }
 
-// A table's block below kLargeBlock is written whole, by one thread, right
-// after it is got, and in a fresh process the heap maps it new: each first
-// write of a page would then stop for the system to give it. One request
-// for all of them costs a fifth to a third less a page. Memory the heap had
-// given before is left as it is (asking again for pages already there costs
-// a tenth of a fresh one each). Only a hint: where the system cannot, the
-// pages come as they are written.
-void GivePages(void* block, std::size_t bytes) noexcept {
+}  // namespace
+
+// Only the last page is looked at: a range the system has just mapped has
+// none of its pages, memory given again (the heap's, a kept block) has
+// them, and asking again for pages already there costs a tenth of a fresh
+// one each.
+void GivePages(void* at, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
   const std::size_t page = MappedLength(1);
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
   const std::uintptr_t first = (start + page - 1) & ~(page - 1);
   const std::uintptr_t end = (start + bytes) & ~(page - 1);
   if (end <= first) return;
@@ -119,12 +119,10 @@ void GivePages(void* block, std::size_t bytes) noexcept {
   }
   ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #else
-  (void)block;
+  (void)at;
   (void)bytes;
 #endif
 }
-
-}  // namespace
 
 void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
   if (FaultDue(TFault::Allocation)) throw std::bad_alloc();
