@@ -243,8 +243,9 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
   auto fill = [&](std::size_t first, std::size_t end) {
     const std::uint8_t* at = buffer + part_starts[first / part];
     if (workers == 1) {
-      // One thread writes the part whole: its new pages in one request.
-      // Several threads faulting side by side do as well (measured).
+      // One thread writes the part whole: its new pages in one request,
+      // cheaper than a fault a page. Threads filling parts side by side
+      // gain nothing by it, as they wait on the same page-table locks.
       plat::GivePages(loaded_block + first * record_size, (end - first) * record_size);
       plat::GivePages(loaded_handles + first, (end - first) * sizeof(TIlvarRecordHandle));
     }
