@@ -29,10 +29,6 @@ namespace {
 // a freed block back to the system at once, and the next one of that size
 // would be cleared and mapped again page by page.
 constexpr std::size_t kLargeBlock = 1u << 20;
-// From here on a table's block from the heap, written whole right after it
-// is got, is given its new pages at once (GivePages): in a fresh process
-// the heap maps it new.
-constexpr std::size_t kGivenAtOnce = 64u << 10;
 constexpr std::size_t kHugePage = 2u << 20;
 // Freed blocks kept for reuse: a few, no more in all than the most bytes the
 // process has had in use (so that a table closed and opened again finds all
@@ -102,10 +98,11 @@ void* MapBlock(std::size_t length, TBlockUse use) {
 
 }  // namespace
 
-// Only the last page is looked at: a range the system has just mapped has
-// none of its pages, memory given again (the heap's, a kept block) has
-// them, and asking again for pages already there costs a tenth of a fresh
-// one each.
+// Only the last page is looked at: a range the system has just mapped (a
+// block of its own, or one the heap maps new, as it does in a fresh
+// process) has none of its pages, memory given again (the heap's, a kept
+// block) has them, and asking again for pages already there costs a tenth
+// of a fresh one each.
 void GivePages(void* at, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
   const std::size_t page = MappedLength(1);
@@ -130,7 +127,6 @@ void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
     void* block = fill == TBlockFill::Zero ? std::calloc(bytes == 0 ? 1 : bytes, 1)
                                            : std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) throw std::bad_alloc();
-    if (use == TBlockUse::Table && bytes >= kGivenAtOnce) GivePages(block, bytes);
     return block;
   }
   const std::size_t length = MappedLength(bytes);

@@ -37,8 +37,7 @@ void FreeLarge(void* block, std::size_t bytes) noexcept;
 // Asks for the new pages of [at, at + bytes), a part of a block that one
 // thread is about to write whole, in one request instead of a fault a page
 // as they are written (cheaper by a fifth to a third a page). Pages already
-// there are left as they are. Only a hint. A table's block from the heap
-// gets this as it is allocated.
+// there are left as they are. Only a hint.
 void GivePages(void* at, std::size_t bytes) noexcept;
 // Bytes of large blocks in use right now, for memory figures; blocks from
 // the heap are counted by the heap, and freed blocks kept for reuse are not
