@@ -198,6 +198,42 @@ std::int64_t FillRecord(const std::uint8_t* at, const std::uint8_t* end, std::ui
   return stored_size;
 }
 
+// Parallel fills ask for their new pages a window at a time: the pages of
+// one aligned window share a page table, whose lock every worker writing
+// into the window would otherwise wait on, fault by fault. One worker asks
+// for a whole window, so the others find its pages there.
+constexpr std::uintptr_t kPageWindow = std::uintptr_t{1} << 21;
+
+// The pages of one array the fill writes, asked for a window at a time by
+// whichever worker first needs the window. What is asked for never goes
+// past the window that holds the last record needed, so a file declaring
+// more records than it holds has no more than one window beyond what
+// passed the check.
+class TPageWindows {
+ public:
+  TPageWindows(void* base, std::size_t bytes)
+      : end_(reinterpret_cast<std::uintptr_t>(base) + bytes),
+        given_(reinterpret_cast<std::uintptr_t>(base)) {}
+
+  // Asks for the pages up to `needed` (an address in the array), rounded up
+  // to the end of its window, unless another worker has asked already.
+  void Give(const void* needed) {
+    const auto want = reinterpret_cast<std::uintptr_t>(needed);
+    std::uintptr_t given = given_.load(std::memory_order_relaxed);
+    while (given < want) {
+      const std::uintptr_t until = std::min(end_, (want + kPageWindow - 1) & ~(kPageWindow - 1));
+      if (given_.compare_exchange_weak(given, until, std::memory_order_relaxed)) {
+        plat::GivePages(reinterpret_cast<void*>(given), until - given);
+        return;
+      }
+    }
+  }
+
+ private:
+  std::uintptr_t end_;
+  std::atomic<std::uintptr_t> given_;
+};
+
 // How long a worker ahead of the check spins before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(500);
 
@@ -240,14 +276,19 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
   // Records filled (or being filled) per part, for the clean-up after a
   // failed allocation; only that part's worker writes its count.
   std::vector<std::size_t> part_filled(part_starts.size(), 0);
+  const bool windowed = workers > 1 && capacity * record_size >= parallel.PageWindowBytes;
+  TPageWindows block_windows(loaded_block, capacity * record_size);
+  TPageWindows handle_windows(loaded_handles, capacity * sizeof(TIlvarRecordHandle));
   auto fill = [&](std::size_t first, std::size_t end) {
     const std::uint8_t* at = buffer + part_starts[first / part];
     if (workers == 1) {
       // One thread writes the part whole: its new pages in one request,
-      // cheaper than a fault a page. Threads filling parts side by side
-      // gain nothing by it, as they wait on the same page-table locks.
+      // cheaper than a fault a page.
       plat::GivePages(loaded_block + first * record_size, (end - first) * record_size);
       plat::GivePages(loaded_handles + first, (end - first) * sizeof(TIlvarRecordHandle));
+    } else if (windowed) {
+      block_windows.Give(loaded_block + end * record_size);
+      handle_windows.Give(loaded_handles + end);
     }
     // Records and handles are made a batch at a time in memory that stays
     // in the cache, then streamed to the block and the handle array, which

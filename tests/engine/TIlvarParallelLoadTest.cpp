@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,7 +136,8 @@ TEST(TIlvarParallelLoad, GivesExactlyWhatThePlainLoadGives) {
     const TIlvarParallel spread{.Workers = workers == 0 ? 1 : workers + 1,
                                 .PartRecords = 1 + random() % 9,
                                 .ParallelRecords = 0,
-                                .RecordsPerWorker = 1};
+                                .RecordsPerWorker = 1,
+                                .PageWindowBytes = random() % 2 == 0 ? 0 : SIZE_MAX};
     const TLoaded got = LoadWith(bytes, partial_open, spread);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(spread.Workers) +
                  " workers, parts of " + std::to_string(spread.PartRecords));
