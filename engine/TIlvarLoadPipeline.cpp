@@ -257,7 +257,7 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
   const bool progress = static_cast<bool>(job.Progress);
   TIlvarParallel parallel = job.Parallel;
   parallel.PartRecords = part;
-  const int workers = progress ? 1 : parallel.WorkersFor(capacity);
+  const int workers = progress ? 1 : parallel.LoadWorkersFor(capacity);
 
   // The loading thread checks the records in order and publishes how many
   // passed, a part at a time; the workers fill whole parts behind it. The

@@ -15,17 +15,21 @@ namespace ilvar {
 // worker takes at a time. Work spreads from ParallelRecords records on and
 // takes one worker more for every RecordsPerWorker records, up to Workers
 // (the calling thread among them): a thread started or woken costs more
-// than the parts it would take from a small table. A save writes the file
-// in pieces of about WriteBytes. QuickPass, for the load: records sure to
-// pass the check are recognised by a quick look at their lengths; off, the
-// full check reads every record (the plain way, which the quick one must
-// agree with). PageWindowBytes, for the load: from a record block of this
+// than the parts it would take from a small table. A load spreads from
+// ParallelLoadRecords records on instead: from three parts on, a fresh
+// process's first load is quicker on the pool even counting the start of
+// its threads (below, one thread is as quick or quicker). A save writes
+// the file in pieces of about WriteBytes. QuickPass, for the load: records
+// sure to pass the check are recognised by a quick look at their lengths;
+// off, the full check reads every record (the plain way, which the quick
+// one must agree with). PageWindowBytes, for the load: from a record block of this
 // size on, the workers ask for the new pages of the block and the handles a
 // page table's window at a time; below it the requests cost what they save.
 struct TIlvarParallel {
   int Workers = 1;
   std::size_t PartRecords = std::size_t{1} << 14;
   std::size_t ParallelRecords = std::size_t{1} << 16;
+  std::size_t ParallelLoadRecords = std::size_t{3} << 14;
   std::size_t RecordsPerWorker = std::size_t{1} << 14;
   std::size_t WriteBytes = std::size_t{1} << 20;
   bool QuickPass = true;
@@ -33,8 +37,16 @@ struct TIlvarParallel {
 
   // The workers for work over `records` records; 1 runs it on the calling
   // thread alone.
-  int WorkersFor(std::size_t records) const {
-    if (Workers <= 1 || records < ParallelRecords || records <= PartRecords) return 1;
+  int WorkersFor(std::size_t records) const { return WorkersFrom(records, ParallelRecords); }
+
+  // The workers for the load of `records` records.
+  int LoadWorkersFor(std::size_t records) const {
+    return WorkersFrom(records, ParallelLoadRecords);
+  }
+
+ private:
+  int WorkersFrom(std::size_t records, std::size_t least) const {
+    if (Workers <= 1 || records < least || records <= PartRecords) return 1;
     const std::size_t per_worker = std::max<std::size_t>(RecordsPerWorker, 1);
     return static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(Workers), 1 + records / per_worker));

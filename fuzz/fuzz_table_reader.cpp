@@ -51,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool partial_open : {false, true}) {
     const TLoad plain = Load(data, size, partial_open, {.Workers = 1, .QuickPass = false});
     const TLoad spread = Load(data, size, partial_open,
-                             {.Workers = 3, .PartRecords = 2, .ParallelRecords = 0, .RecordsPerWorker = 1});
+                              {.Workers = 3,
+                               .PartRecords = 2,
+                               .ParallelRecords = 0,
+                               .ParallelLoadRecords = 0,
+                               .RecordsPerWorker = 1});
     if (plain.Loaded != spread.Loaded || plain.Message != spread.Message ||
         plain.Position != spread.Position || plain.Handles != spread.Handles ||
         plain.Written != spread.Written) {

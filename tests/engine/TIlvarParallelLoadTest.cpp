@@ -136,6 +136,7 @@ TEST(TIlvarParallelLoad, GivesExactlyWhatThePlainLoadGives) {
     const TIlvarParallel spread{.Workers = workers == 0 ? 1 : workers + 1,
                                 .PartRecords = 1 + random() % 9,
                                 .ParallelRecords = 0,
+                                .ParallelLoadRecords = 0,
                                 .RecordsPerWorker = 1,
                                 .PageWindowBytes = random() % 2 == 0 ? 0 : SIZE_MAX};
     const TLoaded got = LoadWith(bytes, partial_open, spread);
@@ -208,7 +209,10 @@ TEST(TIlvarParallelLoad, AFileWrittenUnderItsImageAfterTheCheckFailsTheLoad) {
   TIlvarCursor store;
   // One part holds every record, so the check has passed them all before
   // the first is filled.
-  store.Parallel = {.Workers = 1, .PartRecords = 4096, .ParallelRecords = 0,
+  store.Parallel = {.Workers = 1,
+                    .PartRecords = 4096,
+                    .ParallelRecords = 0,
+                    .ParallelLoadRecords = 0,
                     .RecordsPerWorker = 1};
   bool written = false;
   store.OnProgress = [&](int) {
@@ -250,7 +254,10 @@ TEST(TIlvarParallelLoad, AFileCutShortUnderItsImageFailsAsAFileThatCannotBeRead)
     plat::TFileImage image(path);
     ASSERT_EQ(::truncate(path.c_str(), ::sysconf(_SC_PAGESIZE)), 0);
     TIlvarCursor store;
-    store.Parallel = {.Workers = workers, .PartRecords = 1000, .ParallelRecords = 0,
+    store.Parallel = {.Workers = workers,
+                      .PartRecords = 1000,
+                      .ParallelRecords = 0,
+                      .ParallelLoadRecords = 0,
                       .RecordsPerWorker = 1};
     std::string message;
     EXPECT_EQ(testsupport::ErrorOf([&] { store.LoadFromStream(image, message); }),
