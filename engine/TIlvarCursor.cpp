@@ -202,10 +202,15 @@ void TIlvarCursor::Clear() {
   for (const TIlvarField* field : field_list_) heap_values = heap_values || IsHeapType(field->FieldType);
   // The backups go first, every one the store keeps, whatever handle it is of.
   ReleaseBackups();
-  for (std::size_t index = records_.size(); index-- > 0;) {
-    TIlvarRecordHandle* handle = records_[index];
-    // A loaded record without heap values has nothing of its own to free.
-    if (heap_values || !InLoadedBlock(handle->Data)) FreeRecord(handle->Data);
+  if (heap_values) {
+    for (std::size_t index = records_.size(); index-- > 0;) FreeRecord(records_[index]->Data);
+  } else {
+    // A loaded record without heap values has nothing of its own to free:
+    // its data lies in the loaded block, for good. Only the records added
+    // since have blocks of their own.
+    for (std::size_t index = records_.AddedCount(); index-- > 0;) {
+      FreeRecord(records_.AddedAt(index)->Data);
+    }
   }
   records_.Clear();
   plat::FreeLarge(loaded_block_, loaded_block_size_);

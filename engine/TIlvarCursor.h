@@ -96,6 +96,10 @@ class TIlvarRecordList {
   // The first `count` reserved handles, all made, join the list.
   void SetLoadedCount(std::size_t count) { loaded_count_ = count; }
   std::size_t LoadedCount() const { return loaded_count_; }
+  // The handles appended after the load, in the order they were, whatever
+  // the list's order.
+  std::size_t AddedCount() const { return added_.size(); }
+  TIlvarRecordHandle* AddedAt(std::size_t index) { return &added_[index]; }
   // A new handle appended last.
   TIlvarRecordHandle& Append();
   // Puts `handle`, one of this list's, at `index` (a reorder).
