@@ -276,7 +276,9 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
   // Records filled (or being filled) per part, for the clean-up after a
   // failed allocation; only that part's worker writes its count.
   std::vector<std::size_t> part_filled(part_starts.size(), 0);
-  const bool windowed = workers > 1 && capacity * record_size >= parallel.PageWindowBytes;
+  const bool block_windowed = workers > 1 && capacity * record_size >= parallel.BlockWindowBytes;
+  const bool handle_windowed =
+      workers > 1 && capacity * sizeof(TIlvarRecordHandle) >= parallel.HandleWindowBytes;
   TPageWindows block_windows(loaded_block, capacity * record_size);
   TPageWindows handle_windows(loaded_handles, capacity * sizeof(TIlvarRecordHandle));
   auto fill = [&](std::size_t first, std::size_t end) {
@@ -286,9 +288,9 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
       // cheaper than a fault a page.
       plat::GivePages(loaded_block + first * record_size, (end - first) * record_size);
       plat::GivePages(loaded_handles + first, (end - first) * sizeof(TIlvarRecordHandle));
-    } else if (windowed) {
-      block_windows.Give(loaded_block + end * record_size);
-      handle_windows.Give(loaded_handles + end);
+    } else {
+      if (block_windowed) block_windows.Give(loaded_block + end * record_size);
+      if (handle_windowed) handle_windows.Give(loaded_handles + end);
     }
     // Records and handles are made a batch at a time in memory that stays
     // in the cache, then streamed to the block and the handle array, which

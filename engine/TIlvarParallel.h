@@ -22,9 +22,11 @@ namespace ilvar {
 // the file in pieces of about WriteBytes. QuickPass, for the load: records
 // sure to pass the check are recognised by a quick look at their lengths;
 // off, the full check reads every record (the plain way, which the quick
-// one must agree with). PageWindowBytes, for the load: from a record block of this
-// size on, the workers ask for the new pages of the block and the handles a
-// page table's window at a time; below it the requests cost what they save.
+// one must agree with). BlockWindowBytes and HandleWindowBytes, for the
+// load: from a record block, or a handle array, of that size on, the
+// workers ask for its new pages a page table's window at a time; below it
+// the requests cost what they save (a handle array's window is shared by
+// more workers' parts, and pays sooner).
 struct TIlvarParallel {
   int Workers = 1;
   std::size_t PartRecords = std::size_t{1} << 14;
@@ -33,7 +35,8 @@ struct TIlvarParallel {
   std::size_t RecordsPerWorker = std::size_t{1} << 14;
   std::size_t WriteBytes = std::size_t{1} << 20;
   bool QuickPass = true;
-  std::size_t PageWindowBytes = std::size_t{64} << 20;
+  std::size_t BlockWindowBytes = std::size_t{64} << 20;
+  std::size_t HandleWindowBytes = std::size_t{8} << 20;
 
   // The workers for work over `records` records; 1 runs it on the calling
   // thread alone.

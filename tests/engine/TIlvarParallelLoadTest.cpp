@@ -138,7 +138,8 @@ TEST(TIlvarParallelLoad, GivesExactlyWhatThePlainLoadGives) {
                                 .ParallelRecords = 0,
                                 .ParallelLoadRecords = 0,
                                 .RecordsPerWorker = 1,
-                                .PageWindowBytes = random() % 2 == 0 ? 0 : SIZE_MAX};
+                                .BlockWindowBytes = random() % 2 == 0 ? 0 : SIZE_MAX,
+                                .HandleWindowBytes = random() % 2 == 0 ? 0 : SIZE_MAX};
     const TLoaded got = LoadWith(bytes, partial_open, spread);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(spread.Workers) +
                  " workers, parts of " + std::to_string(spread.PartRecords));
