@@ -144,6 +144,8 @@ void AppendRecord(TIlvarImage& out, const std::vector<TIlvarField*>& fields,
 // bytes of its own by a worker of the pool while this thread (the lead)
 // hands the finished parts to the image in their order. A part waits for a
 // free slot among a few, so the memory taken stays the same for any table.
+// A slot is free again once the image has written its bytes: the image
+// holds a few parts so that its writes end on whole pieces of the file.
 // Sets the count of live records written; false, with nothing written,
 // when the pool has no workers to give.
 bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
@@ -157,7 +159,10 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
   };
   part_records = std::max<std::size_t>(part_records, 1);
   const std::size_t part_count = (records.size() + part_records - 1) / part_records;
-  const std::size_t slot_count = 2 * static_cast<std::size_t>(workers - 1);
+  // Two for each worker (the one it makes and one made ahead) and those the
+  // image may hold unwritten.
+  constexpr std::size_t kHeld = 6;
+  const std::size_t slot_count = 2 * static_cast<std::size_t>(workers - 1) + kHeld;
   std::vector<TSlot> slots(slot_count);
   // Without heap values a part's size is bounded: its room is made once.
   if (!heap_fields) {
@@ -170,7 +175,7 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
   std::condition_variable part_made;
   std::condition_variable slot_free;
   std::size_t next_part = 0;  // the next part a worker takes
-  std::size_t handed = 0;     // parts handed to the image
+  std::size_t handed = 0;     // parts the image has written
   bool stop = false;
   std::exception_ptr failure;
 
@@ -228,6 +233,18 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
       }
     } stop_workers{mutex, slot_free, stop};
     written = 0;
+    // The image's count of pieces written when the first part goes to it.
+    const std::size_t base = out.PiecesWritten();
+    std::size_t released = 0;
+    const auto release = [&](std::size_t parts) {
+      if (parts == released) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        handed = parts;
+      }
+      released = parts;
+      slot_free.notify_all();
+    };
     for (std::size_t part = 0; part < part_count; ++part) {
       TSlot& slot = slots[part % slot_count];
       {
@@ -238,12 +255,13 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
       }
       out.AppendPiece(slot.Bytes.Data(), slot.Bytes.Size());
       written += slot.Live;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++handed;
-      }
-      slot_free.notify_one();
+      // The workers are not left without slots while the image holds parts.
+      if (part + 1 - (out.PiecesWritten() - base) >= kHeld) out.WritePieces(true);
+      release(out.PiecesWritten() - base);
     }
+    // The slots end with this run: the image holds none of their bytes.
+    out.WritePieces(true);
+    release(out.PiecesWritten() - base);
   };
   return plat::RunBeside(workers, make_parts, hand_parts);
 }

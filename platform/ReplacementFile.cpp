@@ -7,13 +7,18 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Fault.h"
@@ -239,6 +244,72 @@ bool SyncDirectory(const std::string& file) {
   return error == EINVAL || error == ENOTSUP || error == EROFS;
 }
 
+// ---- Letting go of the replaced file
+
+// A replaced file's last name goes with the rename, and with it, where
+// nothing else holds the file, its pages and blocks are freed: for a large
+// file milliseconds that the save would wait for. A descriptor taken before
+// the rename holds the file instead, and a thread of its own closes it.
+constexpr std::int64_t kReleaseApartBytes = std::int64_t{1} << 20;
+
+struct TReleaser {
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  std::vector<int> Files;
+  pid_t Process = 0;  // a child made by fork has no such thread
+};
+
+// Never freed: the thread may still wait on it while the process ends.
+TReleaser* StartReleaser() {
+  auto* releaser = new TReleaser;
+  releaser->Process = ::getpid();
+  try {
+    std::thread([releaser] {
+      std::vector<int> files;
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(releaser->Mutex);
+          releaser->Wake.wait(lock, [&] { return !releaser->Files.empty(); });
+          files.swap(releaser->Files);
+        }
+        for (const int fd : files) ::close(fd);
+        files.clear();
+      }
+    }).detach();
+  } catch (...) {
+    delete releaser;
+    return nullptr;
+  }
+  return releaser;
+}
+
+// Closes `fd` on the releasing thread, or here where there is none.
+void ReleaseApart(int fd) {
+  static TReleaser* const releaser = StartReleaser();
+  if (releaser == nullptr || releaser->Process != ::getpid()) {
+    ::close(fd);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(releaser->Mutex);
+    releaser->Files.push_back(fd);
+  }
+  releaser->Wake.notify_one();
+}
+
+// A descriptor that holds the file at `path` when it is large enough for
+// its release to be worth a thread; -1 otherwise.
+int HoldLargeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kReleaseApartBytes &&
+      info.st_nlink == 1)
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace
 
 TFileIdentity FileIdentityOf(const std::string& path) {
@@ -346,6 +417,56 @@ void TReplacementFile::Write(const void* data, std::size_t size, bool start_writ
   written_ += static_cast<std::int64_t>(size);
 }
 
+void TReplacementFile::WritePieces(const TFilePiece* pieces, std::size_t count,
+                                   bool start_writeback) {
+  if (fd_ < 0 || error_ != 0) return;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i) size += pieces[i].Size;
+  if (size == 0) return;
+  if (FaultDue(TFault::Write)) {
+    error_ = ENOSPC;
+    return;
+  }
+  // What a call has not taken is given again from where it stopped.
+  constexpr std::size_t kBatch = 64;
+  iovec vectors[kBatch];
+  std::size_t next = 0;
+  std::size_t into = 0;  // bytes of pieces[next] already written
+  std::size_t left = size;
+  while (left > 0) {
+    int used = 0;
+    for (std::size_t i = next; i < count && used < static_cast<int>(kBatch); ++i) {
+      const std::size_t skip = i == next ? into : 0;
+      if (pieces[i].Size == skip) continue;
+      vectors[used].iov_base =
+          const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(pieces[i].Data) + skip);
+      vectors[used].iov_len = pieces[i].Size - skip;
+      ++used;
+    }
+    const ssize_t n = ::writev(fd_, vectors, used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n == 0 ? EIO : errno;
+      return;
+    }
+    auto done = static_cast<std::size_t>(n);
+    left -= done;
+    while (done > 0) {
+      const std::size_t rest = pieces[next].Size - into;
+      if (done < rest) {
+        into += done;
+        break;
+      }
+      done -= rest;
+      ++next;
+      into = 0;
+    }
+  }
+  if (start_writeback)
+    (void)::sync_file_range(fd_, written_, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+  written_ += static_cast<std::int64_t>(size);
+}
+
 void TReplacementFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
   if (fd_ < 0 || error_ != 0) return;
   if (size > 0 && FaultDue(TFault::Write)) {
@@ -416,8 +537,12 @@ bool TReplacementFile::Commit(std::string& message) {
     message = Format("File \"%s\" has changed on disk since it was read", path_.c_str());
     return false;
   }
-  if (Faulted(TFileCall::Rename) || ::rename(temp_path_.c_str(), target_.c_str()) != 0)
+  const int replaced = HoldLargeFile(target_);
+  if (Faulted(TFileCall::Rename) || ::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    if (replaced >= 0) ::close(replaced);
     return discard("Cannot rename the new file over \"%s\". %s");
+  }
+  if (replaced >= 0) ReleaseApart(replaced);
   UnregisterName(slot_);
   temp_path_.clear();
   identity_ = IdentityOf(info);
