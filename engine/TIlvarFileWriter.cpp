@@ -152,7 +152,9 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
                           const std::vector<TIlvarField*>& fields, bool heap_fields,
                           std::size_t most, std::size_t part_records, int workers,
                           std::int32_t& written) {
-  struct TSlot {
+  // A line of the cache of its own: the workers write their slots' counts
+  // at every record.
+  struct alignas(64) TSlot {
     TIlvarImage Bytes;
     std::int32_t Live = 0;
     bool Ready = false;
@@ -193,14 +195,15 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
         }
         TSlot& slot = slots[part % slot_count];
         slot.Bytes.Reset();
-        slot.Live = 0;
+        std::int32_t live = 0;
         const std::size_t end = std::min(records.size(), (part + 1) * part_records);
         for (std::size_t index = part * part_records; index < end; ++index) {
           const TIlvarRecordHandle* handle = records[index];
           if (!IsLive(handle)) continue;
-          ++slot.Live;
+          ++live;
           AppendRecord(slot.Bytes, fields, handle, heap_fields, most);
         }
+        slot.Live = live;
         {
           std::lock_guard<std::mutex> lock(mutex);
           slot.Ready = true;
@@ -242,8 +245,8 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
         std::lock_guard<std::mutex> lock(mutex);
         handed = parts;
       }
-      released = parts;
-      slot_free.notify_all();
+      // One worker woken for each slot freed.
+      for (; released < parts; ++released) slot_free.notify_one();
     };
     for (std::size_t part = 0; part < part_count; ++part) {
       TSlot& slot = slots[part % slot_count];
