@@ -263,7 +263,8 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
       release(out.PiecesWritten() - base);
     }
     // The slots end with this run: the image holds none of their bytes.
-    out.WritePieces(true);
+    // The records end the file, whose flush comes next.
+    out.WritePieces(true, false);
     release(out.PiecesWritten() - base);
   };
   return plat::RunBeside(workers, make_parts, hand_parts);

@@ -128,8 +128,10 @@ class TIlvarImage {
   // written whole).
   std::size_t PiecesWritten() const { return pieces_ - (queue_end_ - queue_start_); }
   // Writes the queued pieces: all of them, or up to the last multiple of
-  // the piece size, so that the rest waits for the pieces after it.
-  void WritePieces(bool all) {
+  // the piece size, so that the rest waits for the pieces after it. The
+  // system is asked to start writing them back unless the flush at the
+  // commit follows at once.
+  void WritePieces(bool all, bool start_writeback = true) {
     const std::size_t end = handed_ + queued_;
     const std::size_t upto = all ? end : end - end % piece_;
     if (upto <= handed_) {
@@ -157,7 +159,7 @@ class TIlvarImage {
         skip += take;
       }
     }
-    if (upto <= kFileLimit) file_->WritePieces(pieces, count, true);
+    if (upto <= kFileLimit) file_->WritePieces(pieces, count, start_writeback);
     // Empty pieces at the end are written with what comes before them.
     while (index != queue_end_ && queue_[index % kQueue].Count == 0) ++index;
     queue_start_ = index;
@@ -170,8 +172,8 @@ class TIlvarImage {
   // come after this.
   void FinishFile() {
     if (file_ == nullptr) return;
-    WritePieces(true);
-    if (size_ > 0) HandHeld();
+    WritePieces(true, size_ > 0);
+    if (size_ > 0) HandHeld(false);
   }
 
   // Empties an image of its own block, keeping the block.
@@ -207,13 +209,13 @@ class TIlvarImage {
     }
     capacity_ = capacity;
   }
-  void HandHeld() {
-    Hand(own_.get(), size_);
+  void HandHeld(bool start_writeback = true) {
+    Hand(own_.get(), size_, start_writeback);
     size_ = 0;
   }
   // Bytes that follow those handed over (the held ones are handed first).
-  void Hand(const std::uint8_t* bytes, std::size_t count) {
-    if (handed_ + count <= kFileLimit) file_->Write(bytes, count, true);
+  void Hand(const std::uint8_t* bytes, std::size_t count, bool start_writeback = true) {
+    if (handed_ + count <= kFileLimit) file_->Write(bytes, count, start_writeback);
     handed_ += count;
   }
 
