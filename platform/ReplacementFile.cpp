@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -248,14 +249,21 @@ bool SyncDirectory(const std::string& file) {
 
 // A replaced file's last name goes with the rename, and with it, where
 // nothing else holds the file, its pages and blocks are freed: for a large
-// file milliseconds that the save would wait for. A descriptor taken before
-// the rename holds the file instead, and a thread of its own closes it.
+// file milliseconds that the save would wait for. A mapping of its first
+// page, made before the rename, holds the file instead (without taking one
+// of the process's descriptors meanwhile), and a thread of its own unmaps
+// it.
 constexpr std::int64_t kReleaseApartBytes = std::int64_t{1} << 20;
+
+std::size_t PageBytes() {
+  static const std::size_t bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return bytes;
+}
 
 struct TReleaser {
   std::mutex Mutex;
   std::condition_variable Wake;
-  std::vector<int> Files;
+  std::vector<void*> Holds;
   pid_t Process = 0;  // a child made by fork has no such thread
 };
 
@@ -265,15 +273,15 @@ TReleaser* StartReleaser() {
   releaser->Process = ::getpid();
   try {
     std::thread([releaser] {
-      std::vector<int> files;
+      std::vector<void*> holds;
       for (;;) {
         {
           std::unique_lock<std::mutex> lock(releaser->Mutex);
-          releaser->Wake.wait(lock, [&] { return !releaser->Files.empty(); });
-          files.swap(releaser->Files);
+          releaser->Wake.wait(lock, [&] { return !releaser->Holds.empty(); });
+          holds.swap(releaser->Holds);
         }
-        for (const int fd : files) ::close(fd);
-        files.clear();
+        for (void* hold : holds) ::munmap(hold, PageBytes());
+        holds.clear();
       }
     }).detach();
   } catch (...) {
@@ -283,31 +291,40 @@ TReleaser* StartReleaser() {
   return releaser;
 }
 
-// Closes `fd` on the releasing thread, or here where there is none.
-void ReleaseApart(int fd) {
+// Lets go of `hold` on the releasing thread, or here where there is none.
+void ReleaseApart(void* hold) {
   static TReleaser* const releaser = StartReleaser();
   if (releaser == nullptr || releaser->Process != ::getpid()) {
-    ::close(fd);
+    ::munmap(hold, PageBytes());
     return;
   }
   {
     std::lock_guard<std::mutex> lock(releaser->Mutex);
-    releaser->Files.push_back(fd);
+    releaser->Holds.push_back(hold);
   }
   releaser->Wake.notify_one();
 }
 
-// A descriptor that holds the file at `path` when it is large enough for
-// its release to be worth a thread; -1 otherwise.
-int HoldLargeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+// A hold on the file at `path` when it is large enough for its release to
+// be worth a thread; null otherwise (also for a file this user may not
+// read: it is then let go of in the rename).
+void* HoldLargeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  void* hold = nullptr;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kReleaseApartBytes &&
-      info.st_nlink == 1)
-    return fd;
+      info.st_nlink == 1) {
+    hold = ::mmap(nullptr, PageBytes(), PROT_NONE, MAP_PRIVATE, fd, 0);
+    if (hold == MAP_FAILED) {
+      hold = nullptr;
+    } else {
+      // A child made by fork does not hold the file too.
+      (void)::madvise(hold, PageBytes(), MADV_DONTFORK);
+    }
+  }
   ::close(fd);
-  return -1;
+  return hold;
 }
 
 }  // namespace
@@ -537,12 +554,11 @@ bool TReplacementFile::Commit(std::string& message) {
     message = Format("File \"%s\" has changed on disk since it was read", path_.c_str());
     return false;
   }
-  const int replaced = HoldLargeFile(target_);
+  void* const replaced = HoldLargeFile(target_);
   if (Faulted(TFileCall::Rename) || ::rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    if (replaced >= 0) ::close(replaced);
+    if (replaced != nullptr) ::munmap(replaced, PageBytes());
     return discard("Cannot rename the new file over \"%s\". %s");
   }
-  if (replaced >= 0) ReleaseApart(replaced);
   UnregisterName(slot_);
   temp_path_.clear();
   identity_ = IdentityOf(info);
@@ -550,7 +566,13 @@ bool TReplacementFile::Commit(std::string& message) {
   // another save's clean-up until the rename is done.
   ::close(fd_);
   fd_ = -1;
-  if (!SyncDirectory(target_)) {
+  const bool synced = SyncDirectory(target_);
+  const int sync_error = errno;
+  // Let go of after the sync, so that freeing it is no part of what the
+  // sync waits for.
+  if (replaced != nullptr) ReleaseApart(replaced);
+  if (!synced) {
+    errno = sync_error;
     return Fail(message, "Cannot sync the directory of \"%s\". %s", path_);
   }
   message.clear();
