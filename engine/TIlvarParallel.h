@@ -15,8 +15,8 @@ namespace ilvar {
 // worker takes at a time. Work spreads from ParallelRecords records on and
 // takes one worker more for every RecordsPerWorker records, up to Workers
 // (the calling thread among them): a thread started or woken costs more
-// than the parts it would take from a small table. A save writes the file
-// in pieces of about WriteBytes. QuickPass, for the load: records sure to
+// than the parts it would take from a small table. A save's writes end
+// where the file reaches a multiple of WriteBytes. QuickPass, for the load: records sure to
 // pass the check are recognised by a quick look at their lengths; off, the
 // full check reads every record (the plain way, which the quick one must
 // agree with).
