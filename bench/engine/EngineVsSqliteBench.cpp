@@ -327,9 +327,10 @@ std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, 
       });
   std::remove(written_file.c_str());
   // What replacing a file whole or not at all costs beyond that, with the
-  // same bytes: a new file without a name in the directory, written and
-  // synced, given a name, renamed over the file of the run before (whose
-  // pages and blocks the rename then frees) and the directory synced.
+  // same bytes: a new file without a name in the directory (a named one
+  // where the file system has none), written and synced, given a name,
+  // renamed over the file of the run before (whose pages and blocks the
+  // rename then frees) and the directory synced.
   const std::string replaced_file = dir + "/grades-replaced.d";
   const std::string replaced_temporary = dir + "/.grades-replaced.d.tmp";
   {
@@ -342,15 +343,18 @@ std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, 
   }
   TSample safe_replace = Measure(repetitions, nullptr, [&] {
     const auto start = Clock::now();
-    const int fd = ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
+    int fd = ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+      fd = ::open(replaced_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 || ::write(fd, saved_bytes.data(), saved_bytes.size()) !=
                       static_cast<ssize_t>(saved_bytes.size()) ||
         ::fsync(fd) != 0) {
       Fail("cannot write a new file in " + dir);
     }
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, replaced_temporary.c_str(),
-                 AT_SYMLINK_FOLLOW) != 0 ||
+    if ((unnamed && ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, replaced_temporary.c_str(),
+                             AT_SYMLINK_FOLLOW) != 0) ||
         ::rename(replaced_temporary.c_str(), replaced_file.c_str()) != 0 || ::close(fd) != 0) {
       Fail("cannot replace " + replaced_file);
     }
@@ -383,8 +387,9 @@ std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, 
   // goal of a save within 1.25 times the write is 0.8.
   const TRow save_vs_write{"durable save (vs writing and syncing its bytes, not SQLite)", "ms",
                            engine_save, write_and_sync, 0.8};
-  const TRow save_vs_replace{"durable save (vs replacing the file safely with its bytes, not SQLite)",
-                             "ms", engine_save, safe_replace, 0};
+  const TRow save_vs_replace{
+      "durable save (vs replacing the file safely with its bytes, not SQLite)", "ms", engine_save,
+      safe_replace, 0};
   if (only_save) {
     sqlite3_close(memory);
     rows.push_back({"durable save (vs insert and commit)", "ms", engine_save, sqlite_insert, 8});
