@@ -309,12 +309,16 @@ void ReleaseApart(void* hold) {
 // be worth a thread; null otherwise (also for a file this user may not
 // read: it is then let go of in the rename).
 void* HoldLargeFile(const std::string& path) {
+  const auto large = [](const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_size >= kReleaseApartBytes && info.st_nlink == 1;
+  };
+  // A small file is not even opened.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !large(info)) return nullptr;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   void* hold = nullptr;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kReleaseApartBytes &&
-      info.st_nlink == 1) {
+  if (::fstat(fd, &info) == 0 && large(info)) {
     hold = ::mmap(nullptr, PageBytes(), PROT_NONE, MAP_PRIVATE, fd, 0);
     if (hold == MAP_FAILED) {
       hold = nullptr;
