@@ -2,6 +2,7 @@
 // Writing the record store as a table buffer.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -325,6 +326,38 @@ bool TIlvarCursor::CheckWritable(std::string& message) {
     if (IsHeapType(field->FieldType)) heap_fields.push_back(field);
   }
   if (heap_fields.empty()) return true;
+  const auto too_long = [&](const TIlvarRecordHandle* handle) {
+    for (const TIlvarField* field : heap_fields) {
+      std::int32_t count = 0;
+      WrittenLength(*field, handle->Data + field->Offset, count);
+      if (count > (field->FieldType == TIlvarFieldType::String ? file::kMaxStringLength
+                                                               : file::kMaxBlobLength))
+        return true;
+    }
+    return false;
+  };
+  // A large table is looked at by the pool's workers, each over a share of
+  // the records; only where one of them finds a value too long do the
+  // records go by in order below, for the message about the first.
+  const std::size_t total = records_.size();
+  const int workers = OnProgress ? 1 : Parallel.WorkersFor(total);
+  if (workers > 1) {
+    const std::size_t share =
+        (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
+    std::atomic<bool> found{false};
+    plat::RunParallel(workers, [&](int worker) {
+      const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
+      const std::size_t end = std::min(total, begin + share);
+      for (std::size_t index = begin; index < end; ++index) {
+        const TIlvarRecordHandle* handle = records_[index];
+        if (IsLive(handle) && too_long(handle)) {
+          found.store(true, std::memory_order_relaxed);
+          return;
+        }
+      }
+    });
+    if (!found.load(std::memory_order_relaxed)) return true;
+  }
   int record_number = 0;
   for (const TIlvarRecordHandle* handle : records_) {
     if (!IsLive(handle)) continue;
