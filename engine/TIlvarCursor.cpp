@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/IlvarConst.h"
 #include "engine/RecordValues.h"
@@ -61,6 +62,124 @@ void TIlvarRecordList::Clear() {
   loaded_capacity_ = 0;
 }
 
+// ---- The backups
+
+TIlvarBackups::TLeaf* TIlvarBackups::LeafOf(std::uintptr_t unit, bool make) {
+  if (last_leaf_ != nullptr && last_leaf_unit_ == unit >> kBits) return last_leaf_;
+  const std::uintptr_t key = unit >> (3 * kBits);
+  TTop* top = nullptr;
+  if (make) {
+    std::unique_ptr<TTop>& made = tops_[key];
+    if (made == nullptr) made = std::make_unique<TTop>();
+    top = made.get();
+  } else {
+    const auto found = tops_.find(key);
+    if (found == tops_.end()) return nullptr;
+    top = found->second.get();
+  }
+  std::unique_ptr<TMid>& mid = top->Mids[Digit(unit, 2)];
+  if (mid == nullptr) {
+    if (!make) return nullptr;
+    mid = std::make_unique<TMid>();
+  }
+  std::unique_ptr<TLeaf>& leaf = mid->Leaves[Digit(unit, 1)];
+  if (leaf == nullptr) {
+    if (!make) return nullptr;
+    leaf = std::make_unique<TLeaf>();
+  }
+  last_leaf_unit_ = unit >> kBits;
+  last_leaf_ = leaf.get();
+  return last_leaf_;
+}
+
+const TIlvarBackups::TLeaf* TIlvarBackups::FindLeaf(std::uintptr_t unit) const {
+  const auto found = tops_.find(unit >> (3 * kBits));
+  if (found == tops_.end()) return nullptr;
+  const TMid* mid = found->second->Mids[Digit(unit, 2)].get();
+  return mid == nullptr ? nullptr : mid->Leaves[Digit(unit, 1)].get();
+}
+
+std::uint8_t* TIlvarBackups::Find(const TIlvarRecordHandle* handle) const {
+  const std::uintptr_t unit = Unit(handle);
+  const TLeaf* leaf = FindLeaf(unit);
+  return leaf == nullptr ? nullptr : leaf->Slots[Digit(unit, 0)];
+}
+
+std::uint8_t* TIlvarBackups::NewBlock(std::size_t record_size) {
+  // Room for the link of a block given back, and a multiple of 8 bytes.
+  const std::size_t size =
+      (std::max<std::size_t>(record_size, sizeof(void*)) + 7) & ~std::size_t{7};
+  if (blocks_out_ == 0 && recycled_ == nullptr && chunks_.empty()) block_size_ = size;
+  if (size != block_size_) throw std::logic_error("backups of two record sizes");
+  std::uint8_t* block = recycled_;
+  if (block != nullptr) {
+    std::memcpy(&recycled_, block, sizeof recycled_);
+  } else {
+    if (next_block_ == nullptr || static_cast<std::size_t>(chunk_end_ - next_block_) < size) {
+      // Each chunk as large as those before it together, within bounds: few
+      // chunks for many edits, little room for a few. The large ones are
+      // blocks that a table opened again finds kept for it.
+      const std::size_t target = std::clamp(chunk_bytes_, kMinChunkBytes, kMaxChunkBytes);
+      const std::size_t bytes = std::max(target / size, std::size_t{1}) * size;
+      chunks_.reserve(chunks_.size() + 1);
+      auto* chunk = static_cast<std::uint8_t*>(
+          plat::AllocateLarge(bytes, plat::TBlockFill::Any, plat::TBlockUse::Table));
+      chunks_.push_back({chunk, bytes});
+      chunk_bytes_ += bytes;
+      next_block_ = chunk;
+      chunk_end_ = chunk + bytes;
+    }
+    block = next_block_;
+    next_block_ += size;
+  }
+  std::memset(block, 0, record_size);
+  ++blocks_out_;
+  return block;
+}
+
+std::uint8_t* TIlvarBackups::Make(const TIlvarRecordHandle* handle, std::size_t record_size) {
+  const std::uintptr_t unit = Unit(handle);
+  TLeaf* leaf = LeafOf(unit, true);
+  std::uint8_t*& slot = leaf->Slots[Digit(unit, 0)];
+  if (slot != nullptr) throw std::logic_error("a second backup of a record");
+  slot = NewBlock(record_size);
+  ++leaf->Count;
+  return slot;
+}
+
+std::uint8_t* TIlvarBackups::Take(const TIlvarRecordHandle* handle) {
+  const std::uintptr_t unit = Unit(handle);
+  TLeaf* leaf = LeafOf(unit, false);
+  if (leaf == nullptr) return nullptr;
+  std::uint8_t* const backup = std::exchange(leaf->Slots[Digit(unit, 0)], nullptr);
+  if (backup != nullptr && --leaf->Count == 0) {
+    // An empty leaf goes; the levels above it stay until every block is back.
+    last_leaf_ = nullptr;
+    tops_.find(unit >> (3 * kBits))->second->Mids[Digit(unit, 2)]->Leaves[Digit(unit, 1)].reset();
+  }
+  return backup;
+}
+
+void TIlvarBackups::Recycle(std::uint8_t* block) {
+  if (block == nullptr) return;
+  std::memcpy(block, &recycled_, sizeof recycled_);
+  recycled_ = block;
+  // The last block back: every backup is gone, and so goes their memory.
+  if (--blocks_out_ == 0) Drop();
+}
+
+void TIlvarBackups::Drop() noexcept {
+  tops_.clear();
+  last_leaf_ = nullptr;
+  for (const TChunk& chunk : chunks_) plat::FreeLarge(chunk.Block, chunk.Bytes);
+  std::vector<TChunk>().swap(chunks_);
+  chunk_bytes_ = 0;
+  next_block_ = nullptr;
+  chunk_end_ = nullptr;
+  recycled_ = nullptr;
+  blocks_out_ = 0;
+}
+
 void TIlvarCursor::MarkChanged() {
   // One sequence for every store, so that a store made where another was
   // freed never shows that one's stamp.
@@ -81,9 +200,10 @@ void TIlvarCursor::Clear() {
   MarkValuesChanged();
   bool heap_values = false;
   for (const TIlvarField* field : field_list_) heap_values = heap_values || IsHeapType(field->FieldType);
+  // The backups go first, every one the store keeps, whatever handle it is of.
+  ReleaseBackups();
   for (std::size_t index = records_.size(); index-- > 0;) {
     TIlvarRecordHandle* handle = records_[index];
-    if (handle->Backup != nullptr) FreeRecord(handle->Backup);
     // A loaded record without heap values has nothing of its own to free.
     if (heap_values || !InLoadedBlock(handle->Data)) FreeRecord(handle->Data);
   }
@@ -212,11 +332,38 @@ bool TIlvarCursor::CheckLiveHandle(const TIlvarRecordHandle* handle,
 
 bool TIlvarCursor::BackupRecord(TIlvarRecordHandle* handle) {
   if (handle == nullptr || handle->State == rsDeleted || handle->State == rsPurged) return false;
-  if (handle->Backup != nullptr) return true;
-  std::uint8_t* backup = AllocRecord();
-  CopyRecord(handle->Data, backup);
-  handle->Backup = backup;
+  if (handle->HasBackup) return true;
+  std::uint8_t* backup = backups_.Make(handle, static_cast<std::size_t>(record_size_));
+  try {
+    CopyRecord(handle->Data, backup);
+  } catch (...) {
+    FreeRecordValues(backups_.Take(handle));
+    backups_.Recycle(backup);
+    throw;
+  }
+  handle->HasBackup = true;
   return true;
+}
+
+void TIlvarCursor::DropBackup(TIlvarRecordHandle* handle) {
+  if (!handle->HasBackup) return;
+  handle->HasBackup = false;
+  std::uint8_t* backup = backups_.Take(handle);
+  FreeRecordValues(backup);
+  backups_.Recycle(backup);
+}
+
+void TIlvarCursor::ReleaseBackups() {
+  bool heap_values = false;
+  for (const TIlvarField* field : field_list_) {
+    heap_values = heap_values || IsHeapType(field->FieldType);
+  }
+  // Without heap values a backup owns nothing but its block.
+  if (heap_values) {
+    backups_.Release([this](std::uint8_t* backup) { FreeRecordValues(backup); });
+  } else {
+    backups_.Drop();
+  }
 }
 
 bool TIlvarCursor::PostRecord(const std::uint8_t* source, TIlvarRecordHandle* handle,
@@ -248,7 +395,7 @@ void TIlvarCursor::Purge(TIlvarRecordHandle* handle) {
   MarkChanged();
   MarkValuesChanged();
   handle->State = rsPurged;
-  FreeRecord(handle->Backup);
+  DropBackup(handle);
   FreeRecord(handle->Data);
 }
 
@@ -268,21 +415,16 @@ void TIlvarCursor::RevertRecord(TIlvarRecordHandle* handle) {
   if (handle == nullptr || handle->State == rsPurged) return;
   MarkChanged();
   MarkValuesChanged();
-  if (handle->Backup != nullptr) {
-    // A fresh copy first, so that a failed copy leaves the record as it was;
-    // its values then move into the record's own block, which stays where
-    // it is (RecordData relies on it).
-    std::uint8_t* restored = AllocRecord();
-    try {
-      CopyRecord(handle->Backup, restored);
-    } catch (...) {
-      FreeRecord(restored);
-      throw;
+  if (handle->HasBackup) {
+    handle->HasBackup = false;
+    // The backup's values move into the record's own block, which stays
+    // where it is (RecordData relies on it); nothing is copied, so nothing
+    // can fail half-way.
+    if (std::uint8_t* backup = backups_.Take(handle)) {
+      FreeRecordValues(handle->Data);
+      std::memcpy(handle->Data, backup, static_cast<std::size_t>(record_size_));
+      backups_.Recycle(backup);
     }
-    FreeRecordValues(handle->Data);
-    std::memcpy(handle->Data, restored, static_cast<std::size_t>(record_size_));
-    std::free(restored);
-    FreeRecord(handle->Backup);
   }
   handle->State = rsUnchanged;
   CalcStoredSize(handle);
@@ -317,10 +459,12 @@ void TIlvarCursor::CommitAll() {
         break;
       default:
         handle->State = rsUnchanged;
-        FreeRecord(handle->Backup);
+        handle->HasBackup = false;
         break;
     }
   }
+  // Every backup left is of a record just made final: they go as a whole.
+  ReleaseBackups();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/IlvarTypes.h"
@@ -24,22 +25,26 @@ namespace ilvar {
 class TIlvarBufferReader;
 class TIlvarImage;
 
-// One stored record: its values, the values before its first edit since the
-// load or last commit, and its change state. Handles live until the store is
-// cleared, so a pointer to one stays valid while the table is open. 24 bytes:
-// a million records keep a million of them.
+// One stored record: its values and its change state. The values before its
+// first edit since the load or last commit are kept by the store
+// (TIlvarCursor::BackupOf), not here. Handles live until the store is
+// cleared, so a pointer to one stays valid while the table is open. 16
+// bytes: a million records keep a million of them.
 struct TIlvarRecordHandle {
-  std::uint8_t* Data = nullptr;    // RecordSize bytes; null only when purged
-  std::uint8_t* Backup = nullptr;  // null when the record has not been edited
+  std::uint8_t* Data = nullptr;  // RecordSize bytes; null only when purged
   // The record's bytes in the table file. It only sizes the buffer of a save,
-  // so it stops at kMaxStoredSize and leaves a byte of its word to the state.
-  std::int32_t StoredSize : 24 = 0;
+  // so it stops at kMaxStoredSize and leaves a bit of its word to HasBackup
+  // and a byte to the state.
+  std::uint32_t StoredSize : 23 = 0;
+  // Whether the store keeps a backup of this record: one look at the handle
+  // tells, without a look-up.
+  bool HasBackup : 1 = false;
   TIlvarRecordState State = rsUnchanged;
   // Where the store keeps the handle in its record list; kept by the store so
   // that finding a handle costs no search.
   std::int32_t Place = -1;
 };
-static_assert(sizeof(TIlvarRecordHandle) == 24, "a handle per record: keep it small");
+static_assert(sizeof(TIlvarRecordHandle) == 16, "a handle per record: keep it small");
 
 // The largest StoredSize a handle holds; a larger record counts as this.
 inline constexpr std::int32_t kMaxStoredSize = (1 << 23) - 1;
@@ -107,6 +112,100 @@ class TIlvarRecordList {
   std::vector<TIlvarRecordHandle*> order_;
 };
 
+// The backups of a store's edited records, one per handle with HasBackup:
+// each a block of RecordSize bytes, the values before the edit. A handle
+// never moves while its store holds it, so its address is the key: a tree
+// over the address, of small nodes, whose top level is looked up by hash per
+// 4 MB of handles, with the leaf last used kept at hand, so that editing
+// records in order costs no look-up for most of them. The blocks are cut
+// from chunks (from 32 KB, growing with the edits, to 32 MB: few enough for
+// the large blocks kept after a close to hold those of ten million edits)
+// and reused once given back, so an edit costs no call to the heap, and a
+// commit hands the chunks back whole. A store with no edit keeps nothing
+// here.
+class TIlvarBackups {
+ public:
+  TIlvarBackups() = default;
+  ~TIlvarBackups() { Drop(); }
+  TIlvarBackups(const TIlvarBackups&) = delete;
+  TIlvarBackups& operator=(const TIlvarBackups&) = delete;
+
+  // The backup of `handle`; null when it has none. Reads only.
+  std::uint8_t* Find(const TIlvarRecordHandle* handle) const;
+  // A zero-filled block of `record_size` bytes kept as the backup of
+  // `handle`, which has none yet. Every block has the same size until Drop.
+  std::uint8_t* Make(const TIlvarRecordHandle* handle, std::size_t record_size);
+  // The backup of `handle`, which no longer has one here; null when it had
+  // none. The block stays the caller's until it is given to Recycle.
+  std::uint8_t* Take(const TIlvarRecordHandle* handle);
+  // A block that Take gave, its values freed or moved away.
+  void Recycle(std::uint8_t* block);
+  // Every backup to `each` (to free its values), then Drop.
+  template <typename TEach>
+  void Release(TEach&& each) {
+    for (auto& [key, top] : tops_) {
+      for (const std::unique_ptr<TMid>& mid : top->Mids) {
+        if (mid == nullptr) continue;
+        for (const std::unique_ptr<TLeaf>& leaf : mid->Leaves) {
+          if (leaf == nullptr) continue;
+          for (std::uint8_t* backup : leaf->Slots) {
+            if (backup != nullptr) each(backup);
+          }
+        }
+      }
+    }
+    Drop();
+  }
+  // Forgets every backup and gives back all memory; the values are the
+  // caller's and the handles' flags too.
+  void Drop() noexcept;
+
+ private:
+  // Each level takes 6 bits of a handle's address past its 16 bytes: a leaf
+  // covers 64 handles, a top 2^18 (4 MB of them).
+  static constexpr int kBits = 6;
+  static constexpr std::size_t kFan = std::size_t{1} << kBits;
+  static constexpr std::size_t kMinChunkBytes = std::size_t{32} << 10;
+  static constexpr std::size_t kMaxChunkBytes = std::size_t{32} << 20;
+  struct TLeaf {
+    std::uint8_t* Slots[kFan] = {};
+    std::size_t Count = 0;
+  };
+  struct TMid {
+    std::unique_ptr<TLeaf> Leaves[kFan];
+  };
+  struct TTop {
+    std::unique_ptr<TMid> Mids[kFan];
+  };
+  static std::uintptr_t Unit(const TIlvarRecordHandle* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle) >> 4;
+  }
+  static std::size_t Digit(std::uintptr_t unit, int level) {
+    return static_cast<std::size_t>(unit >> (kBits * level)) & (kFan - 1);
+  }
+  // The leaf of `unit`, made when `make`; null when there is none.
+  TLeaf* LeafOf(std::uintptr_t unit, bool make);
+  const TLeaf* FindLeaf(std::uintptr_t unit) const;
+  std::uint8_t* NewBlock(std::size_t record_size);
+
+  std::unordered_map<std::uintptr_t, std::unique_ptr<TTop>> tops_;
+  std::uintptr_t last_leaf_unit_ = 0;  // Unit >> kBits of the leaf kept at hand
+  TLeaf* last_leaf_ = nullptr;
+  // The blocks: chunks cut in order, and those given back, each holding the
+  // next one given back in its first bytes.
+  struct TChunk {
+    std::uint8_t* Block;
+    std::size_t Bytes;
+  };
+  std::vector<TChunk> chunks_;
+  std::size_t chunk_bytes_ = 0;  // of every chunk
+  std::uint8_t* next_block_ = nullptr;
+  std::uint8_t* chunk_end_ = nullptr;
+  std::uint8_t* recycled_ = nullptr;
+  std::size_t block_size_ = 0;
+  std::size_t blocks_out_ = 0;  // made or taken and not yet recycled
+};
+
 // Told of a table buffer's bytes (offset from its start, count) that a load
 // has filled and will not read again.
 using TIlvarReleaseBytes = std::function<void(std::size_t offset, std::size_t count)>;
@@ -170,6 +269,11 @@ class TIlvarCursor {
   // Keeps a copy of the values before an edit; false for a null, deleted or
   // purged handle. The state does not change.
   bool BackupRecord(TIlvarRecordHandle* handle);
+  // The values of `handle` before its first edit since the load or last
+  // commit; null when it has no backup.
+  const std::uint8_t* BackupOf(const TIlvarRecordHandle* handle) const {
+    return handle != nullptr && handle->HasBackup ? backups_.Find(handle) : nullptr;
+  }
   // Stores `source` in `handle`, or in a new inserted handle appended last
   // when handle is null. "Record is not found" for a handle that is not in
   // the store, "Record has been deleted" for a deleted or purged one.
@@ -286,6 +390,10 @@ class TIlvarCursor {
   // deleted" for a deleted or purged one.
   bool CheckLiveHandle(const TIlvarRecordHandle* handle, std::string& message) const;
   void Purge(TIlvarRecordHandle* handle);
+  // Frees the backup of `handle`, if it has one.
+  void DropBackup(TIlvarRecordHandle* handle);
+  // Frees every backup and its values.
+  void ReleaseBackups();
   // The length byte the writer gives a value, and the count of its heap
   // bytes; the same rule serves CalcStoredSize.
   static int WrittenLength(const TIlvarField& field, const std::uint8_t* slot,
@@ -300,6 +408,7 @@ class TIlvarCursor {
   }
 
   TIlvarRecordList records_;
+  TIlvarBackups backups_;
   // The data of the records read by a load, in one block sized before the
   // first record is read, so that it never moves. Freeing a loaded
   // record frees its values, not its place in the block; the block goes when

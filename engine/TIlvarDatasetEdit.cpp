@@ -83,9 +83,10 @@ void TIlvarDataset::InternalPost() {
     bool keys_changed = true;
     TIlvarRecordHandle* handle = Trailer(ActiveBuffer()).Handle;
     const TIlvarKeySlot* index_slot = KeySlots[IndexKey].get();
-    if (!index_field_names_.empty() && handle != nullptr && handle->Backup != nullptr &&
-        index_slot != nullptr) {
-      keys_changed = CompareRecordKeys(ActiveBuffer(), handle->Backup, index_slot->KeyDescriptors,
+    const std::uint8_t* backup =
+        index_field_names_.empty() || index_slot == nullptr ? nullptr : Store->BackupOf(handle);
+    if (backup != nullptr) {
+      keys_changed = CompareRecordKeys(ActiveBuffer(), backup, index_slot->KeyDescriptors,
                                        index_slot->KeyFieldCount) != 0;
     }
     // The keys kept beside the list hold on when the record keeps the very

@@ -166,9 +166,9 @@ TEST_F(TRecordCompareTest, CompareForSortHonoursStatesCaseAndDirection) {
   auto a_data = Record(1, "b");
   auto b_data = Record(1, "B");
   auto empty_data = Record(1, "");
-  TIlvarRecordHandle a{a_data.data(), nullptr, 0, rsUnchanged};
-  TIlvarRecordHandle b{b_data.data(), nullptr, 0, rsModified};
-  TIlvarRecordHandle empty{empty_data.data(), nullptr, 0, rsInserted};
+  TIlvarRecordHandle a{.Data = a_data.data(), .State = rsUnchanged};
+  TIlvarRecordHandle b{.Data = b_data.data(), .State = rsModified};
+  TIlvarRecordHandle empty{.Data = empty_data.data(), .State = rsInserted};
   TIlvarSortContext context;
   context.KeyFields = fields_;
   EXPECT_GT(CompareForSort(a, b, context), 0);
@@ -182,7 +182,7 @@ TEST_F(TRecordCompareTest, CompareForSortHonoursStatesCaseAndDirection) {
 
   a.State = rsDeleted;
   EXPECT_EQ(CompareForSort(a, empty, context), 0);
-  TIlvarRecordHandle purged{nullptr, nullptr, 0, rsPurged};
+  TIlvarRecordHandle purged{.Data = nullptr, .State = rsPurged};
   EXPECT_EQ(CompareForSort(purged, a, context), 0);
   EXPECT_EQ(CompareForSort(empty, purged, context), 0);
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/TIlvarCursor.h"
 #include "platform/Errors.h"
+#include "platform/Fault.h"
 #include "tests/engine/TableBytes.h"
 
 namespace ilvar {
@@ -53,7 +55,7 @@ TEST_F(TIlvarCursorTest, PostRecordWithNullHandleAppendsInsertedRecord) {
   ASSERT_EQ(store_.HandleCount(), 4);
   const TIlvarRecordHandle* handle = store_.HandleAt(3);
   EXPECT_EQ(handle->State, rsInserted);
-  EXPECT_EQ(handle->Backup, nullptr);
+  EXPECT_EQ(store_.BackupOf(handle), nullptr);
   EXPECT_EQ(Ms(3), "new");
   EXPECT_EQ(handle->StoredSize, 4 + 3 + 4 + 9);
   // The store holds its own copy of the text.
@@ -112,7 +114,7 @@ TEST_F(TIlvarCursorTest, PostRecordOfAnExistingRecordMarksItModified) {
   Edit(store_.HandleAt(0), "A");
   EXPECT_EQ(store_.HandleAt(0)->State, rsModified);
   EXPECT_EQ(Ms(0), "A");
-  EXPECT_EQ(TextOf(store_, store_.HandleAt(0)->Backup, "MS"), "a");
+  EXPECT_EQ(TextOf(store_, store_.BackupOf(store_.HandleAt(0)), "MS"), "a");
   EXPECT_EQ(TextOf(store_, store_.HandleAt(0)->Data, "NOTE"), "A note");
 }
 
@@ -150,7 +152,7 @@ TEST_F(TIlvarCursorTest, DeletingAnInsertedRecordPurgesItForGood) {
   ASSERT_TRUE(store_.DeleteRecord(inserted, message));
   EXPECT_EQ(inserted->State, rsPurged);
   EXPECT_EQ(inserted->Data, nullptr);
-  EXPECT_EQ(inserted->Backup, nullptr);
+  EXPECT_EQ(store_.BackupOf(inserted), nullptr);
   EXPECT_FALSE(store_.PostRecord(buffer.Data(), inserted, message));
   EXPECT_EQ(message, "Record has been deleted");
   store_.RevertAll();
@@ -169,11 +171,50 @@ TEST_F(TIlvarCursorTest, RevertAllBringsBackValuesFromBeforeEveryEdit) {
   ASSERT_TRUE(store_.PostRecord(buffer.Data(), nullptr, message));
   store_.RevertAll();
   EXPECT_EQ(handle->State, rsUnchanged);
-  EXPECT_EQ(handle->Backup, nullptr);
+  EXPECT_EQ(store_.BackupOf(handle), nullptr);
   EXPECT_EQ(Ms(0), "a");
   EXPECT_EQ(TextOf(store_, handle->Data, "NOTE"), "note");
   EXPECT_EQ(handle->StoredSize, 4 + 1 + 4 + 4);
   EXPECT_EQ(store_.HandleAt(3)->State, rsPurged);
+}
+
+// Memory for a backup that fails at any of its allocations leaves the
+// record without one, as if it had never been asked for, and leaks nothing.
+TEST_F(TIlvarCursorTest, ABackupThatRunsOutOfMemoryLeavesNone) {
+  TIlvarRecordHandle* handle = store_.HandleAt(1);
+  TBlock memo(store_);
+  store_.CopyRecord(handle->Data, memo.Data());
+  memo.SetText("MEMO", "memo of b");
+  std::string message;
+  ASSERT_TRUE(store_.PostRecord(memo.Data(), handle, message)) << message;
+  store_.CommitAll();
+  int nth = 1;
+  for (;; ++nth) {
+    bool failed = false;
+    bool fired = false;
+    {
+      plat::TFaultInjection fault(plat::TFault::Allocation, nth);
+      try {
+        store_.BackupRecord(handle);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      fired = fault.Fired();
+    }
+    ASSERT_EQ(failed, fired) << nth;
+    if (!fired) break;
+    ASSERT_FALSE(handle->HasBackup) << nth;
+    ASSERT_EQ(store_.BackupOf(handle), nullptr) << nth;
+  }
+  // At least the copies of the note and of the memo failed once each.
+  EXPECT_GE(nth, 3);
+  ASSERT_NE(store_.BackupOf(handle), nullptr);
+  EXPECT_EQ(TextOf(store_, store_.BackupOf(handle), "NOTE"), "note");
+  EXPECT_EQ(TextOf(store_, store_.BackupOf(handle), "MEMO"), "memo of b");
+  Edit(handle, "B");
+  store_.RevertRecord(handle);
+  EXPECT_EQ(Ms(1), "b");
+  EXPECT_EQ(TextOf(store_, handle->Data, "MEMO"), "memo of b");
 }
 
 TEST_F(TIlvarCursorTest, CommitAllMakesChangesFinal) {
@@ -184,7 +225,7 @@ TEST_F(TIlvarCursorTest, CommitAllMakesChangesFinal) {
   ASSERT_TRUE(store_.PostRecord(buffer.Data(), nullptr, message));
   store_.CommitAll();
   EXPECT_EQ(store_.HandleAt(0)->State, rsUnchanged);
-  EXPECT_EQ(store_.HandleAt(0)->Backup, nullptr);
+  EXPECT_EQ(store_.BackupOf(store_.HandleAt(0)), nullptr);
   EXPECT_EQ(store_.HandleAt(1)->State, rsPurged);
   EXPECT_EQ(store_.HandleAt(1)->Data, nullptr);
   EXPECT_EQ(store_.HandleAt(3)->State, rsUnchanged);

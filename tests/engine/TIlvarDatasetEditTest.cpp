@@ -52,7 +52,7 @@ TEST_F(TIlvarDatasetEdit, CancelledEditOfAnUnchangedRecordLeavesNoTrace) {
   EXPECT_EQ(table.UpdateStatus(), ds::usUnmodified);
   EXPECT_EQ(table.ChangeCount, 0);
   EXPECT_EQ(notices, 2);
-  EXPECT_EQ(table.VisibleRecords[0]->Backup, nullptr);
+  EXPECT_EQ(table.Store->BackupOf(table.VisibleRecords[0]), nullptr);
 }
 
 TEST_F(TIlvarDatasetEdit, PostedEditsKeepTheFirstBackup) {
@@ -177,7 +177,7 @@ TEST_F(TIlvarDatasetEdit, CommitMakesChangesTheBaseline) {
   EXPECT_EQ(table.Store->HandleAt(1)->State, rsPurged);
   for (int i = 0; i < table.VisibleRecords.Count(); ++i) {
     EXPECT_EQ(table.VisibleRecords[i]->State, rsUnchanged);
-    EXPECT_EQ(table.VisibleRecords[i]->Backup, nullptr);
+    EXPECT_EQ(table.Store->BackupOf(table.VisibleRecords[i]), nullptr);
   }
 
   table.RevertChanges();
@@ -197,7 +197,7 @@ TEST_F(TIlvarDatasetEdit, CommitTakesAPendingEditIntoTheBaseline) {
   EXPECT_EQ(MS(), "B");
   EXPECT_EQ(KOEF(), 5);
   EXPECT_EQ(table.UpdateStatus(), ds::usUnmodified);
-  EXPECT_EQ(table.VisibleRecords[1]->Backup, nullptr);
+  EXPECT_EQ(table.Store->BackupOf(table.VisibleRecords[1]), nullptr);
   EXPECT_FALSE(table.NeedToSave());
 }
 

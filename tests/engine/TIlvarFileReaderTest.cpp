@@ -71,7 +71,7 @@ TEST(TIlvarFileReaderTest, ReadsTheWorkedExample) {
   ASSERT_EQ(store.HandleCount(), 2);
   const TIlvarRecordHandle* first = store.HandleAt(0);
   EXPECT_EQ(first->State, rsUnchanged);
-  EXPECT_EQ(first->Backup, nullptr);
+  EXPECT_EQ(store.BackupOf(first), nullptr);
   EXPECT_EQ(first->StoredSize, 12);
   EXPECT_EQ(TextOf(store, first->Data, "MS"), "20");
   EXPECT_EQ(ValueOf<double>(store, first->Data, "KOEF"), 7.85);

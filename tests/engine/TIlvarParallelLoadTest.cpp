@@ -44,10 +44,10 @@ TLoaded LoadWith(const std::string& bytes, bool partial_open, const TIlvarParall
   loaded.Position = stream.Position();
   for (int i = 0; i < store.HandleCount(); ++i) {
     const TIlvarRecordHandle* handle = store.HandleAt(i);
-    loaded.Handles.push_back(std::to_string(handle->Place) + "/" +
-                             std::to_string(static_cast<int>(handle->State)) + "/" +
-                             std::to_string(handle->StoredSize) + "/" +
-                             (handle->Backup == nullptr ? "-" : "backup"));
+    loaded.Handles.push_back(
+        std::to_string(handle->Place) + "/" + std::to_string(static_cast<int>(handle->State)) +
+        "/" + std::to_string(handle->StoredSize) + "/" +
+        (store.BackupOf(handle) == nullptr && !handle->HasBackup ? "-" : "backup"));
   }
   if (store.DescriptorCount() > 0) loaded.Saved = SaveBytes(store);
   return loaded;

@@ -102,9 +102,11 @@ class TIlvarRecordBlocks : public ::testing::Test {
         // Searches find a record's values without reading its handle.
         ASSERT_EQ(store_.RecordData(handle), handle->Data) << i << " step " << step;
       }
-      ASSERT_EQ(handle->Backup != nullptr, model.Backup.has_value()) << i << " step " << step;
+      ASSERT_EQ(handle->HasBackup, model.Backup.has_value()) << i << " step " << step;
+      ASSERT_EQ(store_.BackupOf(handle) != nullptr, model.Backup.has_value())
+          << i << " step " << step;
       if (model.Backup) {
-        ASSERT_EQ(Read(handle->Backup), *model.Backup) << i;
+        ASSERT_EQ(Read(store_.BackupOf(handle)), *model.Backup) << i;
       }
     }
   }
@@ -226,6 +228,94 @@ TEST_F(TIlvarRecordBlocks, RandomChangesKeepExactlyTheValuesStatesAndMessagesOfT
     }
     // The next round loads into the same store, over its old block.
   }
+}
+
+// Enough records that their handles fill a block of their own, far from the
+// records added later: the backups of both, made, reverted one by one (their
+// room then made again), purged, reverted all and committed, must give the
+// values of the rules at every record.
+TEST_F(TIlvarRecordBlocks, BackupsOfManyLoadedAndAddedRecordsRevertAndCommitExactly) {
+  auto values = [](int i, const char* stage) {
+    TValues v{stage + std::to_string(i), std::nullopt, i * 0.5};
+    if (i % 3 != 0) v.NOTE = std::string(stage) + "note" + std::to_string(i);
+    return v;
+  };
+  constexpr int kLoaded = 70000;
+  constexpr int kAdded = 300;
+  std::vector<TValues> rows;
+  for (int i = 0; i < kLoaded; ++i) rows.push_back(values(i, "L"));
+  Load(rows);
+  std::string message;
+  auto post = [&](TIlvarRecordHandle* handle, const TValues& v) {
+    std::uint8_t* buffer = Buffer(v);
+    const bool posted = store_.PostRecord(buffer, handle, message);
+    store_.FreeRecord(buffer);
+    ASSERT_TRUE(posted) << message;
+  };
+  auto edit = [&](int i, const char* stage) {
+    TIlvarRecordHandle* handle = store_.HandleAt(i);
+    ASSERT_TRUE(store_.BackupRecord(handle));
+    post(handle, values(i, stage));
+  };
+  for (int i = kLoaded; i < kLoaded + kAdded; ++i) post(nullptr, values(i, "L"));
+  store_.CommitAll();
+  const int total = store_.HandleCount();
+  ASSERT_EQ(total, kLoaded + kAdded);
+  // Each record's values and backup, as the stage names them (nullptr: none).
+  auto expect = [&](auto&& data_stage, auto&& backup_stage) {
+    for (int i = 0; i < total; ++i) {
+      const TIlvarRecordHandle* handle = store_.HandleAt(i);
+      ASSERT_EQ(Read(handle->Data), values(i, data_stage(i))) << i;
+      const char* backup = backup_stage(i);
+      ASSERT_EQ(handle->HasBackup, backup != nullptr) << i;
+      if (backup == nullptr) {
+        ASSERT_EQ(store_.BackupOf(handle), nullptr) << i;
+      } else {
+        ASSERT_NE(store_.BackupOf(handle), nullptr) << i;
+        ASSERT_EQ(Read(store_.BackupOf(handle)), values(i, backup)) << i;
+      }
+    }
+  };
+
+  for (int i = 0; i < total; ++i) edit(i, "E");
+  // A second edit keeps the first backup.
+  for (int i = 0; i < total; i += 7) edit(i, "F");
+  for (int i = 1; i < total; i += 2) store_.RevertRecord(store_.HandleAt(i));
+  expect([](int i) { return i % 2 == 1   ? "L"
+                            : i % 7 == 0 ? "F"
+                                         : "E"; },
+         [](int i) { return i % 2 == 1 ? nullptr : "L"; });
+  // The room of the reverted backups serves new ones.
+  for (int i = 1; i < total; i += 2) edit(i, "G");
+  expect([](int i) { return i % 2 == 1   ? "G"
+                            : i % 7 == 0 ? "F"
+                                         : "E"; },
+         [](const int) { return "L"; });
+
+  // An inserted record edited and deleted is purged with its backup.
+  post(nullptr, values(total, "N"));
+  TIlvarRecordHandle* inserted = store_.HandleAt(total);
+  ASSERT_TRUE(store_.BackupRecord(inserted));
+  post(inserted, values(total, "M"));
+  ASSERT_TRUE(store_.DeleteRecord(inserted, message)) << message;
+  EXPECT_EQ(inserted->State, rsPurged);
+  EXPECT_EQ(store_.BackupOf(inserted), nullptr);
+  ASSERT_TRUE(store_.DeleteRecord(store_.HandleAt(5), message)) << message;
+
+  store_.RevertAll();
+  expect([](int) { return "L"; }, [](int) { return nullptr; });
+  EXPECT_EQ(store_.HandleAt(5)->State, rsUnchanged);
+
+  for (int i = 0; i < total; i += 3) edit(i, "C");
+  store_.CommitAll();
+  expect([](int i) { return i % 3 == 0 ? "C" : "L"; }, [](int) { return nullptr; });
+  // After a commit an edit backs up the committed values; the store is
+  // then cleared with these backups pending.
+  for (int i = 0; i < total; i += 1000) edit(i, "D");
+  expect([](int i) { return i % 1000 == 0 ? "D"
+                            : i % 3 == 0  ? "C"
+                                          : "L"; },
+         [](int i) { return i % 1000 == 0 ? (i % 3 == 0 ? "C" : "L") : nullptr; });
 }
 
 }  // namespace
