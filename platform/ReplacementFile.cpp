@@ -203,24 +203,6 @@ int CreateUnnamedTemporary(const std::string& target) {
   return fd;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  if (size > 0 && FaultDue(TFault::Write)) {
-    errno = ENOSPC;
-    return false;
-  }
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 TFileIdentity IdentityOf(const struct stat& info) {
   TFileIdentity identity;
   identity.Device = static_cast<std::uint64_t>(info.st_dev);
@@ -427,15 +409,8 @@ void TReplacementFile::ExpectIdentity(const TFileIdentity& identity, bool or_mis
 }
 
 void TReplacementFile::Write(const void* data, std::size_t size, bool start_writeback) {
-  if (fd_ < 0 || error_ != 0 || size == 0) return;
-  if (!WriteAll(fd_, static_cast<const std::uint8_t*>(data), size)) {
-    error_ = errno;
-    return;
-  }
-  // Only a hint: whatever it does not start, the flush at the commit does.
-  if (start_writeback)
-    (void)::sync_file_range(fd_, written_, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
-  written_ += static_cast<std::int64_t>(size);
+  const TFilePiece piece{data, size};
+  WritePieces(&piece, 1, start_writeback);
 }
 
 void TReplacementFile::WritePieces(const TFilePiece* pieces, std::size_t count,
@@ -448,20 +423,31 @@ void TReplacementFile::WritePieces(const TFilePiece* pieces, std::size_t count,
     error_ = ENOSPC;
     return;
   }
-  // What a call has not taken is given again from where it stopped.
+  // Each call ends where the file reaches a multiple of kRun: the system
+  // keeps what one call writes in pages of up to that size, and a large
+  // page costs far more than small ones where the system has to take its
+  // memory back from the host first (some 500 ms against 100 for 220 MB
+  // written a few seconds after the last save, on a virtual machine that
+  // gives freed memory back). What a call has not taken is given again
+  // from where it stopped.
+  constexpr std::size_t kRun = std::size_t{256} << 10;
   constexpr std::size_t kBatch = 64;
   iovec vectors[kBatch];
-  std::size_t next = 0;
+  std::size_t next = 0;  // the first piece not written whole
   std::size_t into = 0;  // bytes of pieces[next] already written
   std::size_t left = size;
+  std::int64_t at = written_;
   while (left > 0) {
+    std::size_t room = kRun - static_cast<std::size_t>(at % static_cast<std::int64_t>(kRun));
     int used = 0;
-    for (std::size_t i = next; i < count && used < static_cast<int>(kBatch); ++i) {
+    for (std::size_t i = next; i < count && used < static_cast<int>(kBatch) && room > 0; ++i) {
       const std::size_t skip = i == next ? into : 0;
-      if (pieces[i].Size == skip) continue;
+      const std::size_t length = std::min(pieces[i].Size - skip, room);
+      if (length == 0) continue;
       vectors[used].iov_base =
           const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(pieces[i].Data) + skip);
-      vectors[used].iov_len = pieces[i].Size - skip;
+      vectors[used].iov_len = length;
+      room -= length;
       ++used;
     }
     const ssize_t n = ::writev(fd_, vectors, used);
@@ -472,6 +458,7 @@ void TReplacementFile::WritePieces(const TFilePiece* pieces, std::size_t count,
     }
     auto done = static_cast<std::size_t>(n);
     left -= done;
+    at += n;
     while (done > 0) {
       const std::size_t rest = pieces[next].Size - into;
       if (done < rest) {
@@ -483,6 +470,7 @@ void TReplacementFile::WritePieces(const TFilePiece* pieces, std::size_t count,
       into = 0;
     }
   }
+  // Only a hint: whatever it does not start, the flush at the commit does.
   if (start_writeback)
     (void)::sync_file_range(fd_, written_, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
   written_ += static_cast<std::int64_t>(size);
