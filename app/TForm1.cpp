@@ -50,11 +50,13 @@ constexpr int kToolBarHeight = 29;
 constexpr int kToolButtonWidth = 25;
 constexpr int kStatusBarHeight = 19;
 
-const std::string kSectionUses = "USES";
-const std::string kSectionColor = "COLOR";
-const std::string kKeyGivenUnit = "Ed1";
-const std::string kKeyTotalUnit = "Ed2";
-const std::string kKeyColor = "Fon";
+// Plain texts rather than strings, so that the program makes and destroys
+// nothing for them as it starts and ends.
+constexpr char kSectionUses[] = "USES";
+constexpr char kSectionColor[] = "COLOR";
+constexpr char kKeyGivenUnit[] = "Ed1";
+constexpr char kKeyTotalUnit[] = "Ed2";
+constexpr char kKeyColor[] = "Fon";
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 

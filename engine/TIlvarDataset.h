@@ -84,6 +84,12 @@ struct TIlvarKeySlot {
 // in turn, placing new records in key order) costs O(1) each instead of
 // shifting the whole list.
 //
+// A list of handles that stand one after another in memory (a table shown
+// in store order just after its open: the store's loaded handles) may be
+// kept as that run alone, its first handle and its count, without an entry
+// per record; the list writes its entries out before anything changes it
+// other than a delete at either end.
+//
 // After a sort the list may also keep the packed first key of each entry
 // (TIlvarSortedKeys), for searches that then read a record only where keys
 // tie. The keys hold for the store's data version they were made at; they
@@ -92,20 +98,37 @@ class TIlvarHandleList {
  public:
   int Count() const { return static_cast<int>(items_.size()) - (gap_end_ - gap_start_); }
   bool Empty() const { return Count() == 0; }
-  TIlvarRecordHandle* operator[](int index) const { return items_[Slot(index)]; }
+  TIlvarRecordHandle* operator[](int index) const {
+    if (run_ != nullptr) return run_ + index;
+    return items_[Slot(index)];
+  }
   // Empties the list and keeps its room.
   void Clear() {
     DropKeys();
+    run_ = nullptr;
     gap_start_ = 0;
     gap_end_ = static_cast<int>(items_.size());
   }
   // Empties the list and gives its room back.
   void Release() {
     DropKeys();
+    run_ = nullptr;
     decltype(items_)().swap(items_);
     gap_start_ = gap_end_ = 0;
   }
+  // Makes the list the `count` handles from `first` on, in memory order,
+  // holding no entry for them; its room goes back.
+  void SetRun(TIlvarRecordHandle* first, int count) {
+    Release();
+    if (count > 0) {
+      run_ = first;
+      gap_start_ = count;
+    }
+  }
+  // Whether the list is kept as a run of handles (SetRun).
+  bool IsRun() const { return run_ != nullptr; }
   void Reserve(int capacity) {
+    WriteOutRun();
     if (capacity <= static_cast<int>(items_.size())) return;
     DropKeys();
     MoveGap(Count());
@@ -116,6 +139,7 @@ class TIlvarHandleList {
   // Room for `count` entries after the last one, which the caller writes
   // before the list is read; Truncate gives back what it did not write.
   TIlvarRecordHandle** Extend(int count) {
+    WriteOutRun();
     DropKeys();
     if (gap_end_ - gap_start_ < count) Reserve(Count() + count);
     MoveGap(Count());
@@ -125,18 +149,28 @@ class TIlvarHandleList {
   }
   // Drops the last `count` entries.
   void Truncate(int count) {
+    WriteOutRun();
     DropKeys();
     MoveGap(Count());
     gap_start_ -= count;
   }
   void Insert(int index, TIlvarRecordHandle* handle) {
+    WriteOutRun();
     DropKeys();
     if (gap_start_ == gap_end_) Reserve(std::max(16, static_cast<int>(items_.size()) * 2));
     MoveGap(index);
     items_[static_cast<std::size_t>(gap_start_++)] = handle;
   }
   void Delete(int index) {
-    sample_.clear();
+    DropSample();
+    // A run loses its first or its last handle and stays a run (deleting
+    // every record in turn from either end writes nothing).
+    if (run_ != nullptr && (index == 0 || index == gap_start_ - 1)) {
+      if (index == 0) ++run_;
+      if (--gap_start_ == 0) run_ = nullptr;
+      return;
+    }
+    WriteOutRun();
     MoveGap(index);
     ++gap_end_;
   }
@@ -148,6 +182,15 @@ class TIlvarHandleList {
   // The first index from `start` on that holds `handle`, or -1.
   int IndexOf(const TIlvarRecordHandle* handle, int start = 0) const {
     const int count = Count();
+    if (run_ != nullptr) {
+      // Compared as addresses: a handle outside the run is not in it.
+      const auto at = reinterpret_cast<std::uintptr_t>(handle);
+      const auto first = reinterpret_cast<std::uintptr_t>(run_);
+      if (at < first || (at - first) % sizeof(TIlvarRecordHandle) != 0) return -1;
+      const std::uintptr_t index = (at - first) / sizeof(TIlvarRecordHandle);
+      if (index >= static_cast<std::uintptr_t>(count)) return -1;
+      return static_cast<int>(index) >= start ? static_cast<int>(index) : -1;
+    }
     for (int i = std::max(start, 0); i < count; ++i) {
       if ((*this)[i] == handle) return i;
     }
@@ -155,6 +198,7 @@ class TIlvarHandleList {
   }
   // The entries as one contiguous array (the gap moves behind them).
   TIlvarRecordHandle** Contiguous() {
+    WriteOutRun();
     MoveGap(Count());
     return items_.data();
   }
@@ -164,6 +208,7 @@ class TIlvarHandleList {
   // `field` as it orders at `alignment`, with or without letter case.
   void SetKeys(TIlvarKeyVector&& keys, const TIlvarField* field, bool case_insensitive,
                bool place_ordered, std::uint64_t version) {
+    WriteOutRun();
     DropKeys();
     if (keys.size() != static_cast<std::size_t>(Count())) return;
     MoveGap(Count());
@@ -190,39 +235,41 @@ class TIlvarHandleList {
   std::uint64_t KeyAt(int index) const { return keys_[Slot(index)]; }
   // For kept keys that stand in order (ascending, or descending): the first
   // index from `start` on whose key does not come before `key`; Count() when
-  // there is none. A sample of every 16th key, made at the first search,
-  // leaves only the last steps to the full list.
+  // there is none. Made at the first search, a sample of every 16th key, a
+  // sample of every 16th of those and so on up to a level of at most 16
+  // leave a search sixteen keys to look at on each level: two cache lines,
+  // where halving the whole list or one large sample misses the cache at
+  // nearly every step.
   int KeyLowerBound(int start, std::uint64_t key, bool descending) const {
     const int count = Count();
+    if (sample_levels_ == 0 && count > 0) MakeSample();
     auto before = [&](std::uint64_t k) { return descending ? k > key : k < key; };
-    if (sample_.empty()) {
-      sample_.reserve(static_cast<std::size_t>(count / kSampleStride + 1));
-      for (int i = 0; i < count; i += kSampleStride) sample_.push_back(KeyAt(i));
-    }
-    // Without branches: a search over random keys would mispredict every
-    // other step.
-    int block = 0;
-    if (!sample_.empty()) {
-      const std::uint64_t* base = sample_.data();
-      std::size_t n = sample_.size();
-      while (n > 1) {
-        const std::size_t half = n / 2;
-        base = before(base[half]) ? base + half : base;
-        n -= half;
+    // On each level the answer lies after the last entry of the level above
+    // that comes before the key and no later than the next one: among the
+    // sixteen entries from that last one on. Counted without branches, as a
+    // search over random keys would mispredict every other step.
+    std::size_t block = 0;
+    for (int level = sample_levels_ - 1; level >= 0; --level) {
+      const std::uint64_t* entries = sample_.data() + sample_start_[level];
+      const std::size_t size = sample_size_[level];
+      const std::size_t first = block == 0 ? 0 : (block - 1) * kSampleStride;
+      std::size_t below = first;
+      for (std::size_t i = first; i < first + kSampleStride; ++i) {
+        below += static_cast<std::size_t>((i < size) & before(entries[i]));
       }
-      block = static_cast<int>(base - sample_.data()) + (before(*base) ? 1 : 0);
+      block = below;
     }
-    // The answer lies after the last sample that comes before the key, and
-    // no later than the next sample: a short run read in order.
-    int lo = block == 0 ? 0 : (block - 1) * kSampleStride + 1;
-    const int hi = std::min(count, block * kSampleStride);
+    // The same among the keys themselves: a short run read in order.
+    int lo = block == 0 ? 0 : static_cast<int>(block - 1) * kSampleStride + 1;
+    const int hi = static_cast<int>(std::min<std::size_t>(count, block * kSampleStride));
     // The entries of that run are read next: fetched while its keys are.
     if (lo < count) {
       __builtin_prefetch(&items_[Slot(lo)]);
       __builtin_prefetch(&items_[Slot(std::max(lo, hi - 1))]);
     }
-    while (lo < hi && before(KeyAt(lo))) ++lo;
-    return std::max(lo, start);
+    int below = lo;
+    for (int i = lo; i < hi; ++i) below += before(KeyAt(i)) ? 1 : 0;
+    return std::max(below, start);
   }
   // The end of the run of entries from `first` on whose key is `key`.
   int KeyRunEnd(int first, std::uint64_t key, bool descending) const {
@@ -241,7 +288,7 @@ class TIlvarHandleList {
     if (key_field_ != nullptr) key_version_ = version;
   }
   void DropKeys() {
-    sample_.clear();
+    DropSample();
     if (key_field_ == nullptr) return;
     TIlvarKeyVector().swap(keys_);
     key_field_ = nullptr;
@@ -249,6 +296,46 @@ class TIlvarHandleList {
   }
 
  private:
+  // The levels of KeyLowerBound's sample, level 0 every 16th key, each
+  // level after it every 16th entry of the one before, the last of at most
+  // 16 entries; each starts at a multiple of 16 entries and is padded to one.
+  void MakeSample() const {
+    const std::size_t count = static_cast<std::size_t>(Count());
+    std::size_t size = count;
+    std::size_t total = 0;
+    int levels = 0;
+    do {
+      size = (size + kSampleStride - 1) / kSampleStride;
+      sample_start_[levels] = total;
+      sample_size_[levels] = size;
+      total += (size + kSampleStride - 1) / kSampleStride * kSampleStride;
+      ++levels;
+    } while (size > static_cast<std::size_t>(kSampleStride));
+    sample_.assign(total, 0);
+    for (std::size_t j = 0; j < sample_size_[0]; ++j) {
+      sample_[j] = KeyAt(static_cast<int>(j * kSampleStride));
+    }
+    for (int level = 1; level < levels; ++level) {
+      const std::uint64_t* below = sample_.data() + sample_start_[level - 1];
+      std::uint64_t* entries = sample_.data() + sample_start_[level];
+      for (std::size_t j = 0; j < sample_size_[level]; ++j) entries[j] = below[j * kSampleStride];
+    }
+    sample_levels_ = levels;
+  }
+  void DropSample() {
+    sample_levels_ = 0;
+    sample_.clear();
+  }
+  // Gives a run its entries, so that the list can change as any other.
+  void WriteOutRun() {
+    if (run_ == nullptr) return;
+    TIlvarRecordHandle* const first = run_;
+    const int count = Count();
+    Release();
+    items_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) items_[static_cast<std::size_t>(i)] = first + i;
+    gap_start_ = gap_end_ = count;
+  }
   std::size_t Slot(int index) const {
     return static_cast<std::size_t>(index < gap_start_ ? index : index + gap_end_ - gap_start_);
   }
@@ -283,6 +370,10 @@ class TIlvarHandleList {
       items_;
   int gap_start_ = 0;
   int gap_end_ = 0;
+  // Non-null: the list is the handles from run_ on, and items_ is empty;
+  // gap_start_ then holds their count and gap_end_ 0, so that Count() reads
+  // the same in either form.
+  TIlvarRecordHandle* run_ = nullptr;
   TIlvarKeyVector keys_;
   const TIlvarField* key_field_ = nullptr;  // null: no keys kept
   std::uint8_t key_alignment_ = 0;
@@ -290,7 +381,12 @@ class TIlvarHandleList {
   bool key_place_ordered_ = false;
   std::uint64_t key_version_ = 0;
   static constexpr int kSampleStride = 16;
-  mutable std::vector<std::uint64_t> sample_;
+  // Levels enough for 2^31 entries.
+  static constexpr int kSampleLevels = 8;
+  mutable TIlvarKeyVector sample_;
+  mutable int sample_levels_ = 0;  // 0: no sample made
+  mutable std::array<std::size_t, kSampleLevels> sample_start_{};
+  mutable std::array<std::size_t, kSampleLevels> sample_size_{};
 };
 
 // The engine's dataset: the framework's view of a table held whole in memory
@@ -493,6 +589,10 @@ class TIlvarDataset : public ds::TDataSet {
   // Fills VisibleRecords from the store (range, filter, sort).
   // reset_position false keeps the current record when it is still visible.
   void RebuildVisibleRecords(bool reset_position);
+  // The first store handle when the store's handles stand one after another
+  // in memory in store order (HandleAt(i) is the first plus i) and none is
+  // deleted or purged; null otherwise.
+  TIlvarRecordHandle* StoreRun();
   // Moves the new last record to its key position when the sort options ask
   // for it. True when the list is still in key order afterwards (the record
   // was placed, or belongs at the end).
@@ -602,6 +702,9 @@ class TIlvarDataset : public ds::TDataSet {
   // before the edit survive it.
   TIlvarRecordHandle* edit_handle_ = nullptr;
   bool edit_began_unchanged_ = false;
+  // The store's ChangeStamp at which its handles were last known to be such
+  // a run (StoreRun); 0: not known.
+  std::uint64_t run_stamp_ = 0;
   // Set while the dataset follows its master, so that a circle of masters
   // made behind the link's back cannot follow itself without end.
   bool following_master_ = false;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dataset/TField.h"
 #include "engine/IlvarConst.h"
 #include "engine/TIlvarCompare.h"
 #include "engine/TIlvarDataset.h"
 #include "engine/TIlvarSortKeys.h"
+#include "platform/Parallel.h"
 
 namespace ilvar {
 
@@ -94,6 +97,8 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
       throw;
     }
   }
+  const TIlvarKeySlot* index_slot = KeySlots[IndexKey].get();
+  const bool sorting = index_slot != nullptr && !index_slot->KeyDescriptors.empty();
   try {
     VisibleRecords.Clear();
     // A detail that follows a master finds the records of its range through
@@ -101,13 +106,21 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
     std::vector<TIlvarRecordHandle*> candidates;
     const bool indexed = MasterRangeCandidates(candidates);
     const int total = indexed ? static_cast<int>(candidates.size()) : Store->HandleCount();
-    VisibleRecords.Reserve(total);
     const TFilterPass pass(*this);
     const bool filtering = Filtered() && static_cast<bool>(OnFilterRecord);
     // Every live record, as a table is shown after its open, comes in one
     // pass; otherwise each record is asked in turn.
     const bool every_live = !indexed && !RangeActive && !filtering;
-    if (every_live) {
+    // Shown in store order, a table whose handles are all loaded ones, in
+    // the order they were loaded, and all live is the run of those handles:
+    // the list keeps the run instead of an entry for each.
+    TIlvarRecordHandle* const run = every_live && !sorting ? StoreRun() : nullptr;
+    if (run != nullptr) {
+      VisibleRecords.SetRun(run, total);
+    } else {
+      VisibleRecords.Reserve(total);
+    }
+    if (every_live && !VisibleRecords.IsRun()) {
       TIlvarRecordHandle** out = VisibleRecords.Extend(total);
       VisibleRecords.Truncate(total - Store->CopyLiveHandles(out));
     }
@@ -129,8 +142,7 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
     if (open_complete) EnableControls();
     throw;
   }
-  const TIlvarKeySlot* index_slot = KeySlots[IndexKey].get();
-  if (index_slot != nullptr && !index_slot->KeyDescriptors.empty()) {
+  if (sorting) {
     TIlvarSortContext context;
     context.KeyFields = index_slot->KeyDescriptors;
     context.CaseInsensitive = sort_options_.Contains(vsoCaseInsensitive);
@@ -159,6 +171,44 @@ void TIlvarDataset::RebuildVisibleRecords(bool reset_position) {
     }
     EnableControls();
   }
+}
+
+TIlvarRecordHandle* TIlvarDataset::StoreRun() {
+  const int count = Store->HandleCount();
+  if (count == 0) return nullptr;
+  TIlvarRecordHandle* const first = Store->HandleAt(0);
+  const auto base = reinterpret_cast<std::uintptr_t>(first);
+  auto in_place = [&](int index, const TIlvarRecordHandle* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle) ==
+           base + static_cast<std::uintptr_t>(index) * sizeof(TIlvarRecordHandle);
+  };
+  if (!in_place(count - 1, Store->HandleAt(count - 1))) return nullptr;
+  // Known at once after a load (its handles are one array, in the order
+  // they were loaded, none gone), or after a pass that found so while the
+  // store has not changed since.
+  if (Store->ChangeStamp() == run_stamp_) return first;
+  // The pass reads every handle, as a copy of the live ones would: shared
+  // out the same way.
+  const std::size_t total = static_cast<std::size_t>(count);
+  const int workers = Store->Parallel.WorkersFor(total / 4);
+  const std::size_t share =
+      (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
+  std::vector<char> found(static_cast<std::size_t>(workers), 1);
+  plat::RunParallel(workers, [&](int worker) {
+    const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
+    const std::size_t end = std::min(total, begin + share);
+    for (std::size_t i = begin; i < end; ++i) {
+      const TIlvarRecordHandle* handle = Store->HandleAt(static_cast<int>(i));
+      if (!in_place(static_cast<int>(i), handle) || handle->State == rsDeleted ||
+          handle->State == rsPurged) {
+        found[static_cast<std::size_t>(worker)] = 0;
+        return;
+      }
+    }
+  });
+  if (std::find(found.begin(), found.end(), 0) != found.end()) return nullptr;
+  run_stamp_ = Store->ChangeStamp();
+  return first;
 }
 
 bool TIlvarDataset::PlaceInsertedRecord() {

@@ -50,6 +50,8 @@ void TIlvarDataset::LoadFromStream(plat::TStream& stream, bool keep_stream) {
     Store = nullptr;
     DatabaseError(kMsgErrorOpeningTable + message);
   }
+  // A load makes its handles in one array, in store order, none gone.
+  run_stamp_ = Store->ChangeStamp();
   if (!message.empty() && PartialOpen()) {
     plat::MessageDlg(message, plat::TMsgDlgType::Warning, plat::mbOK, plat::mbOK);
   }

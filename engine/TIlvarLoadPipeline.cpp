@@ -242,6 +242,13 @@ std::size_t RunLoadPipeline(TIlvarBufferReader& reader, const TIlvarLoadJob& job
   std::vector<std::size_t> part_filled(part_starts.size(), 0);
   auto fill = [&](std::size_t first, std::size_t end) {
     const std::uint8_t* at = buffer + part_starts[first / part];
+    if (workers == 1) {
+      // One thread writes the part whole: its new pages in one request,
+      // cheaper than a fault a page. Threads filling parts side by side
+      // gain nothing by it, as they wait on the same page-table locks.
+      plat::GivePages(loaded_block + first * record_size, (end - first) * record_size);
+      plat::GivePages(loaded_handles + first, (end - first) * sizeof(TIlvarRecordHandle));
+    }
     // Records and handles are made a batch at a time in memory that stays
     // in the cache, then streamed to the block and the handle array, which
     // are written once and not read back while the table loads.

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Fault.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cassert>
-#include <thread>
 
 namespace plat {
 
@@ -11,17 +12,19 @@ namespace {
 
 // The one injection that may live. Every part is atomic: the threads that
 // ask read it while the test's thread made it, with no lock between them.
+// Initialised at build time (a thread is named by its pthread_t, whose
+// zero needs no code), so that no program pays for it at its start.
 struct TInjected {
   std::atomic<bool> Armed{false};
   std::atomic<TFault> Kind{TFault::Allocation};
   std::atomic<TFaultThreads> Threads{TFaultThreads::Any};
-  std::atomic<std::thread::id> Maker{};
+  std::atomic<pthread_t> Maker{};
   std::atomic<std::int64_t> Nth{0};
   std::atomic<std::int64_t> Calls{0};
   std::atomic<bool> Fired{false};
 };
 
-TInjected g_injected;
+constinit TInjected g_injected;
 
 }  // namespace
 
@@ -33,7 +36,7 @@ bool FaultDue(TFault kind) noexcept {
   const TFaultThreads threads = g_injected.Threads.load(std::memory_order_relaxed);
   if (threads != TFaultThreads::Any) {
     const bool maker =
-        g_injected.Maker.load(std::memory_order_relaxed) == std::this_thread::get_id();
+        ::pthread_equal(g_injected.Maker.load(std::memory_order_relaxed), ::pthread_self()) != 0;
     if (maker != (threads == TFaultThreads::Maker)) return false;
   }
   const std::int64_t call = g_injected.Calls.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -46,7 +49,7 @@ TFaultInjection::TFaultInjection(TFault kind, std::int64_t nth, TFaultThreads th
   assert(!g_injected.Armed.load());
   g_injected.Kind.store(kind, std::memory_order_relaxed);
   g_injected.Threads.store(threads, std::memory_order_relaxed);
-  g_injected.Maker.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  g_injected.Maker.store(::pthread_self(), std::memory_order_relaxed);
   g_injected.Nth.store(nth, std::memory_order_relaxed);
   g_injected.Calls.store(0, std::memory_order_relaxed);
   g_injected.Fired.store(false, std::memory_order_relaxed);

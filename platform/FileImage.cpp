@@ -86,16 +86,16 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
 // A place among the guarded mappings, or -1 when none is free or the
 // handler cannot be set (the file is then read whole).
 int Guard(const std::uint8_t* data, std::size_t length) {
-  static std::once_flag installed;
-  static bool ready = false;
-  std::call_once(installed, [] {
+  // Set once, by the first open (a static's own guard, which unlike a
+  // once-flag makes no system call when no other thread waits).
+  static const bool ready = [] {
     g_page = PageSize();
     struct sigaction action {};
     action.sa_sigaction = OnBusError;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    ready = ::sigaction(SIGBUS, &action, &g_previous) == 0;
-  });
+    return ::sigaction(SIGBUS, &action, &g_previous) == 0;
+  }();
   if (!ready) return -1;
   static std::mutex lock;
   const std::lock_guard<std::mutex> guard(lock);

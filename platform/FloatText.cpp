@@ -57,7 +57,7 @@ constexpr std::uint64_t kTen18 = 1000000000000000000ULL;
 
 // 10^k for 0 <= k <= 38, the powers that fit 128 bits.
 TUint128 PowerOfTen(int k) {
-  static const auto powers = [] {
+  static constexpr auto powers = [] {
     std::array<TUint128, 39> p{};
     p[0] = 1;
     for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
@@ -244,7 +244,7 @@ locale_t CLocale() {
 constexpr int kMaxExactPower = 27;
 
 long double ExactPowerOfTen(int k) {
-  static const auto powers = [] {
+  static constexpr auto powers = [] {
     std::array<long double, kMaxExactPower + 1> p{};
     p[0] = 1;
     for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;

@@ -98,6 +98,29 @@ void* MapBlock(std::size_t length, TBlockUse use) {
 
 }  // namespace
 
+// Only the last page is looked at: a range the system has just mapped (a
+// block of its own, or one the heap maps new, as it does in a fresh
+// process) has none of its pages, memory given again (the heap's, a kept
+// block) has them, and asking again for pages already there costs a tenth
+// of a fresh one each.
+void GivePages(void* at, std::size_t bytes) noexcept {
+#if defined(MADV_POPULATE_WRITE)
+  const std::size_t page = MappedLength(1);
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (start + bytes) & ~(page - 1);
+  if (end <= first) return;
+  unsigned char there = 0;
+  if (::mincore(reinterpret_cast<void*>(end - page), page, &there) != 0 || (there & 1) != 0) {
+    return;
+  }
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)at;
+  (void)bytes;
+#endif
+}
+
 void* AllocateLarge(std::size_t bytes, TBlockFill fill, TBlockUse use) {
   if (FaultDue(TFault::Allocation)) throw std::bad_alloc();
   if (bytes < kLargeBlock) {

@@ -34,6 +34,11 @@ void* AllocateLarge(std::size_t bytes, TBlockFill fill = TBlockFill::Zero,
                     TBlockUse use = TBlockUse::Scratch);
 // `bytes` is the count the block was allocated with.
 void FreeLarge(void* block, std::size_t bytes) noexcept;
+// Asks for the new pages of [at, at + bytes), a part of a block that one
+// thread is about to write whole, in one request instead of a fault a page
+// as they are written (cheaper by a fifth to a third a page). Pages already
+// there are left as they are. Only a hint.
+void GivePages(void* at, std::size_t bytes) noexcept;
 // Bytes of large blocks in use right now, for memory figures; blocks from
 // the heap are counted by the heap, and freed blocks kept for reuse are not
 // counted.

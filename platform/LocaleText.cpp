@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/CodePageTable.h"
 
 namespace plat {
 
@@ -30,7 +31,7 @@ using CaseTable = std::array<char, 256>;
 // here rather than asked of the Unicode library, so that matching names
 // (every open looks up its fields) never loads that library; a test holds
 // it to the library's mapping for every byte.
-char32_t SimpleCase(char32_t ch, bool upper) {
+constexpr char32_t SimpleCase(char32_t ch, bool upper) {
   if (upper) {
     if (ch >= U'a' && ch <= U'z') return ch - 0x20;
     if (ch >= 0x0430 && ch <= 0x044F) return ch - 0x20;
@@ -47,26 +48,23 @@ char32_t SimpleCase(char32_t ch, bool upper) {
 }
 
 // Simple case mapping byte by byte; a letter whose other case has no byte in
-// the code page stays as it is.
-CaseTable MakeCaseTable(bool upper) {
+// the code page stays as it is. Made when the program is built.
+constexpr CaseTable MakeCaseTable(bool upper) {
   CaseTable table{};
   for (int b = 0; b < 256; ++b) {
-    const char16_t ch = Cp1251ToUnicode(static_cast<unsigned char>(b));
-    const int byte = UnicodeToCp1251(SimpleCase(ch, upper));
+    const char16_t ch = codepage::ToUnicode(static_cast<unsigned char>(b));
+    const int byte = codepage::FromUnicode(SimpleCase(ch, upper));
     table[b] = static_cast<char>(byte < 0 ? b : byte);
   }
   return table;
 }
 
-const CaseTable& UpperTable() {
-  static const CaseTable table = MakeCaseTable(true);
-  return table;
-}
+constexpr CaseTable kUpperTable = MakeCaseTable(true);
+constexpr CaseTable kLowerTable = MakeCaseTable(false);
 
-const CaseTable& LowerTable() {
-  static const CaseTable table = MakeCaseTable(false);
-  return table;
-}
+const CaseTable& UpperTable() { return kUpperTable; }
+
+const CaseTable& LowerTable() { return kLowerTable; }
 
 std::string MapBytes(std::string_view text, const CaseTable& table) {
   std::string out(text.size(), '\0');

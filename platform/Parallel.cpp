@@ -128,12 +128,15 @@ TWorkerPool* g_pool = nullptr;
 void NewPoolInChild() { g_pool = new TWorkerPool; }
 
 TWorkerPool& Pool() {
-  // Never destroyed: its threads outlive static destruction.
-  static std::once_flag made;
-  std::call_once(made, [] {
+  // Never destroyed: its threads outlive static destruction. Made under a
+  // static's own guard, which unlike a once-flag makes no system call when
+  // no other thread waits.
+  static const bool made = [] {
     g_pool = new TWorkerPool;
     ::pthread_atfork(nullptr, nullptr, NewPoolInChild);
-  });
+    return true;
+  }();
+  (void)made;
   return *g_pool;
 }
 

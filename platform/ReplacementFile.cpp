@@ -51,13 +51,14 @@ bool Fail(std::string& message, const char* format, const std::string& path) {
 // ---- Names to remove when a signal ends the process
 
 // Fixed slots, so that the signal handler reads them without taking a lock
-// or allocating. A slot is taken, filled, then marked ready.
+// or allocating. A slot is taken, filled, then marked ready. Zeroed at
+// build time, so that a process that never saves never touches their pages.
 constexpr int kSlots = 16;
 struct TSlot {
   std::atomic<int> State{0};  // 0 free, 1 being filled or emptied, 2 ready
-  char Path[PATH_MAX];
+  char Path[PATH_MAX]{};
 };
-TSlot slots[kSlots];
+constinit TSlot slots[kSlots]{};
 
 int RegisterName(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;

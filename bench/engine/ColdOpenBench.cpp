@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The open a desktop user waits for: a fresh process per open (start, open
 // the table, end), the engine beside SQLite's backup of its file into
-// :memory: and beside a process that only read()s the engine's file (the
-// floor), the files in the page cache.
+// :memory:, beside a process that only read()s the engine's file (the
+// floor) and beside one that only loads the shared C++ runtime (the floor
+// of any C++ program, which the engine cannot go below), the files in the
+// page cache.
 //
 //   engine_cold_bench [--sizes 24,10000,100000,1000000,10000000] [--runs 5]
-//                     [--pause 3] [--dir DIRECTORY] [--keep]
+//                     [--pause 3] [--dir DIRECTORY] [--keep] [--static-runtime]
 //
 // --keep leaves the files of each size in the folder (grades-N.d and
-// grades-N.sqlite), for timing the programs by hand.
+// grades-N.sqlite), for timing the programs by hand. --static-runtime adds
+// a row for comparison only: the engine's program with the C++ runtime
+// linked into it, timed in the same turns (no distributed build links it
+// so; the row shows what the shared runtime's start costs an open).
 //
-// Each size is measured back to back (the three programs in turn, A B C A
-// B C ...) and then with a pause of --pause seconds before every start, as
+// Each size is measured back to back (the four programs in turn, A B C D
+// A B C D ...) and then with a pause of --pause seconds before every start, as
 // a user starts a program after the system has had time to take back the
 // memory it lent. Ratios are taken run by run, so that they hold while the
 // machine's speed drifts; the table gives medians with their minimum and
@@ -168,12 +173,64 @@ struct TCommands {
   std::vector<std::string> Engine;
   std::vector<std::string> Sqlite;
   std::vector<std::string> Floor;
+  std::vector<std::string> Runtime;
+  // Empty unless asked for: the engine's program with the C++ runtime
+  // linked into it, which no distributed build does.
+  std::vector<std::string> StaticEngine;
 };
+
+// One row of the table: `engine` beside the others' runs of the same turns.
+// A row without goals (the engine without the shared C++ runtime) shows no
+// verdicts and nothing measured against that runtime.
+void PrintRow(int records, const std::string& mode, const std::vector<TRun>& engine,
+              const std::vector<TRun>& sqlite, const std::vector<TRun>& floor,
+              const std::vector<TRun>& runtime, bool goals) {
+  std::vector<double> engine_ms, sqlite_ms, floor_ms, runtime_ms, over_engine, over_floor,
+      engine_peak, sqlite_peak, peak_ratio, over_runtime, sqlite_over_runtime;
+  for (std::size_t run = 0; run < engine.size(); ++run) {
+    const TRun& e = engine[run];
+    const TRun& s = sqlite[run];
+    engine_ms.push_back(e.Ms);
+    sqlite_ms.push_back(s.Ms);
+    floor_ms.push_back(floor[run].Ms);
+    runtime_ms.push_back(runtime[run].Ms);
+    over_engine.push_back(s.Ms / e.Ms);
+    over_floor.push_back(e.Ms / floor[run].Ms);
+    engine_peak.push_back(e.PeakMb);
+    sqlite_peak.push_back(s.PeakMb);
+    peak_ratio.push_back(e.PeakMb / s.PeakMb);
+    over_runtime.push_back(e.Ms / runtime[run].Ms);
+    sqlite_over_runtime.push_back(s.Ms / runtime[run].Ms);
+  }
+  const TSpread ratio = SpreadOf(over_engine);
+  const TSpread floor_ratio = SpreadOf(over_floor);
+  const double sqlite_goal = records >= 1000000 ? 1.5 : 1.0;
+  const double floor_goal = records >= 100000 ? 1.5 : 1.8;
+  std::string ratio_text = Show(ratio);
+  std::string floor_text = Show(floor_ratio);
+  std::string runtime_text = "–";
+  std::string over_runtime_text = "–";
+  std::string sqlite_over_runtime_text = "–";
+  if (goals) {
+    runtime_text = Show(SpreadOf(runtime_ms));
+    ratio_text += " (≥ " + Number(sqlite_goal) + ": " + (ratio.Median >= sqlite_goal ? "yes" : "NO") +
+                  ")";
+    floor_text += " (≤ " + Number(floor_goal) + ": " +
+                  (floor_ratio.Median <= floor_goal ? "yes" : "NO") + ")";
+    over_runtime_text = Show(SpreadOf(over_runtime));
+    sqlite_over_runtime_text = Show(SpreadOf(sqlite_over_runtime));
+  }
+  std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", records,
+              mode.c_str(), Show(SpreadOf(engine_ms)).c_str(), Show(SpreadOf(sqlite_ms)).c_str(),
+              Show(SpreadOf(floor_ms)).c_str(), ratio_text.c_str(), floor_text.c_str(),
+              Show(SpreadOf(engine_peak)).c_str(), Show(SpreadOf(sqlite_peak)).c_str(),
+              Show(SpreadOf(peak_ratio)).c_str(), runtime_text.c_str(), over_runtime_text.c_str(),
+              sqlite_over_runtime_text.c_str());
+}
 
 void MeasureMode(int records, const char* mode, const TCommands& commands, int runs,
                  double pause_seconds) {
-  std::vector<double> engine, sqlite, floor, over_engine, over_floor, engine_peak, sqlite_peak,
-      peak_ratio;
+  std::vector<TRun> engine, sqlite, floor, runtime, static_engine;
   auto pause = [&] {
     if (pause_seconds > 0) {
       std::this_thread::sleep_for(std::chrono::duration<double>(pause_seconds));
@@ -181,35 +238,28 @@ void MeasureMode(int records, const char* mode, const TCommands& commands, int r
   };
   for (int run = 0; run < runs; ++run) {
     pause();
-    const TRun e = RunProcess(commands.Runner, commands.Engine);
+    engine.push_back(RunProcess(commands.Runner, commands.Engine));
     pause();
-    const TRun s = RunProcess(commands.Runner, commands.Sqlite);
+    sqlite.push_back(RunProcess(commands.Runner, commands.Sqlite));
     pause();
-    const TRun f = RunProcess(commands.Runner, commands.Floor);
-    engine.push_back(e.Ms);
-    sqlite.push_back(s.Ms);
-    floor.push_back(f.Ms);
-    over_engine.push_back(s.Ms / e.Ms);
-    over_floor.push_back(e.Ms / f.Ms);
-    engine_peak.push_back(e.PeakMb);
-    sqlite_peak.push_back(s.PeakMb);
-    peak_ratio.push_back(e.PeakMb / s.PeakMb);
+    floor.push_back(RunProcess(commands.Runner, commands.Floor));
+    pause();
+    runtime.push_back(RunProcess(commands.Runner, commands.Runtime));
+    if (!commands.StaticEngine.empty()) {
+      pause();
+      static_engine.push_back(RunProcess(commands.Runner, commands.StaticEngine));
+    }
   }
-  const TSpread ratio = SpreadOf(over_engine);
-  const TSpread floor_ratio = SpreadOf(over_floor);
-  const double sqlite_goal = records >= 1000000 ? 1.5 : 1.0;
-  const double floor_goal = records >= 100000 ? 1.5 : 1.8;
-  std::printf("| %d | %s | %s | %s | %s | %s (≥ %s: %s) | %s (≤ %s: %s) | %s | %s | %s |\n",
-              records, mode, Show(SpreadOf(engine)).c_str(), Show(SpreadOf(sqlite)).c_str(),
-              Show(SpreadOf(floor)).c_str(), Show(ratio).c_str(), Number(sqlite_goal).c_str(),
-              ratio.Median >= sqlite_goal ? "yes" : "NO", Show(floor_ratio).c_str(),
-              Number(floor_goal).c_str(), floor_ratio.Median <= floor_goal ? "yes" : "NO",
-              Show(SpreadOf(engine_peak)).c_str(), Show(SpreadOf(sqlite_peak)).c_str(),
-              Show(SpreadOf(peak_ratio)).c_str());
+  PrintRow(records, mode, engine, sqlite, floor, runtime, true);
+  if (!static_engine.empty()) {
+    PrintRow(records,
+             std::string(mode) + ", C++ runtime linked in (comparison only, never shipped)",
+             static_engine, sqlite, floor, runtime, false);
+  }
   std::fflush(stdout);
 }
 
-// The folder this program was started from, where the three measured
+// The folder this program was started from, where the four measured
 // programs are built beside it.
 std::string OwnFolder() {
   char path[4096];
@@ -227,6 +277,7 @@ int main(int argc, char** argv) {
   double pause_seconds = 3;
   std::string dir;
   bool keep = false;
+  bool static_runtime = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -244,10 +295,12 @@ int main(int argc, char** argv) {
       dir = argv[++i];
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--static-runtime") {
+      static_runtime = true;
     } else {
       std::fprintf(stderr,
                    "usage: engine_cold_bench [--sizes 24,10000,100000,1000000,10000000] "
-                   "[--runs 5] [--pause 3] [--dir DIRECTORY] [--keep]\n");
+                   "[--runs 5] [--pause 3] [--dir DIRECTORY] [--keep] [--static-runtime]\n");
       return 2;
     }
   }
@@ -262,8 +315,9 @@ int main(int argc, char** argv) {
               "memory in MB)\n\n",
               runs, Number(pause_seconds).c_str());
   std::printf("| records | starts | engine | SQLite backup into :memory: | read() floor | SQLite ÷ "
-              "engine | engine ÷ floor | engine peak | SQLite peak | peak engine ÷ SQLite |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+              "engine | engine ÷ floor | engine peak | SQLite peak | peak engine ÷ SQLite | C++ "
+              "runtime floor | engine ÷ C++ runtime floor | SQLite ÷ C++ runtime floor |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   for (const int records : sizes) {
     const std::string stem = dir + "/grades-" + std::to_string(records);
@@ -274,14 +328,22 @@ int main(int argc, char** argv) {
       MakeEngineFile(grades, engine_file);
       MakeSqliteFile(grades, sqlite_file);
     }
-    const TCommands commands{folder + "/cold_run",
-                             {folder + "/engine_cold_open", engine_file, std::to_string(records)},
-                             {folder + "/sqlite_cold_open", sqlite_file},
-                             {folder + "/read_cold", engine_file}};
+    TCommands commands{folder + "/cold_run",
+                       {folder + "/engine_cold_open", engine_file, std::to_string(records)},
+                       {folder + "/sqlite_cold_open", sqlite_file},
+                       {folder + "/read_cold", engine_file},
+                       {folder + "/cxx_runtime_cold", engine_file},
+                       {}};
+    if (static_runtime) {
+      commands.StaticEngine = {folder + "/engine_cold_open_static", engine_file,
+                               std::to_string(records)};
+    }
     // Once each unmeasured: the files into the page cache, the programs too.
     RunProcess(commands.Runner, commands.Engine);
     RunProcess(commands.Runner, commands.Sqlite);
     RunProcess(commands.Runner, commands.Floor);
+    RunProcess(commands.Runner, commands.Runtime);
+    if (static_runtime) RunProcess(commands.Runner, commands.StaticEngine);
     MeasureMode(records, "back to back", commands, runs, 0);
     if (pause_seconds > 0) {
       MeasureMode(records, "after a pause", commands, runs, pause_seconds);

@@ -180,6 +180,47 @@ class TIlvarKeyedSearch : public ::testing::TestWithParam<bool> {
   TKeyedTable table_;
 };
 
+// The search over kept keys against std::lower_bound, on lists whose
+// sizes fall about where the sample gains a level, with long runs of equal
+// keys, in both orders, from a start and with a gap left inside the list.
+TEST(TIlvarKeyLowerBound, FindsWhatLowerBoundFindsAtEverySampleLevel) {
+  std::mt19937_64 random(31);
+  const TIlvarField field;
+  for (const int count : {1, 15, 16, 17, 255, 256, 257, 4095, 4096, 4097, 70001}) {
+    for (const bool descending : {false, true}) {
+      const std::uint64_t spread = count % 2 == 0 ? 7 : 1'000'000;
+      std::vector<std::uint64_t> keys(static_cast<std::size_t>(count));
+      for (std::uint64_t& key : keys) key = random() % spread * 3 + 1;
+      std::sort(keys.begin(), keys.end());
+      if (descending) std::reverse(keys.begin(), keys.end());
+      std::vector<TIlvarRecordHandle> handles(static_cast<std::size_t>(count) + 1);
+      TIlvarHandleList list;
+      for (int i = 0; i <= count; ++i) list.Add(&handles[static_cast<std::size_t>(i)]);
+      list.Delete(count / 2);  // the gap stands inside the list, not at its end
+      list.SetKeys(TIlvarKeyVector(keys.begin(), keys.end()), &field, false, false, 1);
+      ASSERT_TRUE(list.HasKeys(&field, false, 1));
+      auto before = [&](std::uint64_t a, std::uint64_t b) { return descending ? a > b : a < b; };
+      for (int probe = 0; probe < 300; ++probe) {
+        // Keys in the list, between them and beyond both ends.
+        std::uint64_t key =
+            probe % 3 == 0 ? keys[random() % keys.size()] : random() % (spread * 3 + 3);
+        if (probe == 1) key = 0;
+        if (probe == 2) key = ~std::uint64_t{0};
+        const int start = probe % 5 == 0 ? static_cast<int>(random() % keys.size()) : 0;
+        const int expected = static_cast<int>(
+            std::lower_bound(keys.begin(), keys.end(), key, before) - keys.begin());
+        const int first = list.KeyLowerBound(start, key, descending);
+        ASSERT_EQ(first, std::max(expected, start)) << count << " " << descending << " " << key;
+        const int end = static_cast<int>(
+            std::upper_bound(keys.begin(), keys.end(), key, before) - keys.begin());
+        if (start == 0) {
+          ASSERT_EQ(list.KeyRunEnd(first, key, descending), end) << count << " " << key;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(TIlvarKeyedSearch, SortAndSearchesMatchTheStraightforwardAlgorithms) {
   std::mt19937 random(GetParam() ? 77 : 15);
   table_.SetBytes(RandomGrades(random, 600, GetParam()));
