@@ -237,7 +237,7 @@ void PrintTable(int records, int repetitions, const std::vector<TRow>& rows) {
   std::printf("\n### %d records, %d repetition(s)\n\n", records, repetitions);
   std::printf(
       "| figure | unit | engine first | engine warm median [min–max] | SQLite first | SQLite warm "
-      "median [min–max] | SQLite ÷ engine first | SQLite ÷ engine warm | goal at 1M | met |\n");
+      "median [min–max] | SQLite ÷ engine first | SQLite ÷ engine warm | goal | met |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (const TRow& row : rows) {
     const double first = row.Sqlite.First / row.Engine.First;
