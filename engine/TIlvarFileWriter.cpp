@@ -2,6 +2,7 @@
 // Writing the record store as a table buffer.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -144,20 +145,27 @@ void AppendRecord(TIlvarImage& out, const std::vector<TIlvarField*>& fields,
 // bytes of its own by a worker of the pool while this thread (the lead)
 // hands the finished parts to the image in their order. A part waits for a
 // free slot among a few, so the memory taken stays the same for any table.
+// A slot is free again once the image has written its bytes: the image
+// holds a few parts so that its writes end on whole pieces of the file.
 // Sets the count of live records written; false, with nothing written,
 // when the pool has no workers to give.
 bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
                           const std::vector<TIlvarField*>& fields, bool heap_fields,
                           std::size_t most, std::size_t part_records, int workers,
                           std::int32_t& written) {
-  struct TSlot {
+  // A line of the cache of its own: the workers write their slots' counts
+  // at every record.
+  struct alignas(64) TSlot {
     TIlvarImage Bytes;
     std::int32_t Live = 0;
     bool Ready = false;
   };
   part_records = std::max<std::size_t>(part_records, 1);
   const std::size_t part_count = (records.size() + part_records - 1) / part_records;
-  const std::size_t slot_count = 2 * static_cast<std::size_t>(workers - 1);
+  // Two for each worker (the one it makes and one made ahead) and those the
+  // image may hold unwritten.
+  constexpr std::size_t kHeld = 6;
+  const std::size_t slot_count = 2 * static_cast<std::size_t>(workers - 1) + kHeld;
   std::vector<TSlot> slots(slot_count);
   // Without heap values a part's size is bounded: its room is made once.
   if (!heap_fields) {
@@ -170,7 +178,7 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
   std::condition_variable part_made;
   std::condition_variable slot_free;
   std::size_t next_part = 0;  // the next part a worker takes
-  std::size_t handed = 0;     // parts handed to the image
+  std::size_t handed = 0;     // parts the image has written
   bool stop = false;
   std::exception_ptr failure;
 
@@ -188,14 +196,15 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
         }
         TSlot& slot = slots[part % slot_count];
         slot.Bytes.Reset();
-        slot.Live = 0;
+        std::int32_t live = 0;
         const std::size_t end = std::min(records.size(), (part + 1) * part_records);
         for (std::size_t index = part * part_records; index < end; ++index) {
           const TIlvarRecordHandle* handle = records[index];
           if (!IsLive(handle)) continue;
-          ++slot.Live;
+          ++live;
           AppendRecord(slot.Bytes, fields, handle, heap_fields, most);
         }
+        slot.Live = live;
         {
           std::lock_guard<std::mutex> lock(mutex);
           slot.Ready = true;
@@ -228,6 +237,18 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
       }
     } stop_workers{mutex, slot_free, stop};
     written = 0;
+    // The image's count of pieces written when the first part goes to it.
+    const std::size_t base = out.PiecesWritten();
+    std::size_t released = 0;
+    const auto release = [&](std::size_t parts) {
+      if (parts == released) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        handed = parts;
+      }
+      // One worker woken for each slot freed.
+      for (; released < parts; ++released) slot_free.notify_one();
+    };
     for (std::size_t part = 0; part < part_count; ++part) {
       TSlot& slot = slots[part % slot_count];
       {
@@ -238,12 +259,14 @@ bool AppendRecordsInParts(TIlvarImage& out, const TIlvarRecordList& records,
       }
       out.AppendPiece(slot.Bytes.Data(), slot.Bytes.Size());
       written += slot.Live;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++handed;
-      }
-      slot_free.notify_one();
+      // The workers are not left without slots while the image holds parts.
+      if (part + 1 - (out.PiecesWritten() - base) >= kHeld) out.WritePieces(true);
+      release(out.PiecesWritten() - base);
     }
+    // The slots end with this run: the image holds none of their bytes.
+    // The records end the file, whose flush comes next.
+    out.WritePieces(true, false);
+    release(out.PiecesWritten() - base);
   };
   return plat::RunBeside(workers, make_parts, hand_parts);
 }
@@ -303,6 +326,38 @@ bool TIlvarCursor::CheckWritable(std::string& message) {
     if (IsHeapType(field->FieldType)) heap_fields.push_back(field);
   }
   if (heap_fields.empty()) return true;
+  const auto too_long = [&](const TIlvarRecordHandle* handle) {
+    for (const TIlvarField* field : heap_fields) {
+      std::int32_t count = 0;
+      WrittenLength(*field, handle->Data + field->Offset, count);
+      if (count > (field->FieldType == TIlvarFieldType::String ? file::kMaxStringLength
+                                                               : file::kMaxBlobLength))
+        return true;
+    }
+    return false;
+  };
+  // A large table is looked at by the pool's workers, each over a share of
+  // the records; only where one of them finds a value too long do the
+  // records go by in order below, for the message about the first.
+  const std::size_t total = records_.size();
+  const int workers = OnProgress ? 1 : Parallel.WorkersFor(total);
+  if (workers > 1) {
+    const std::size_t share =
+        (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
+    std::atomic<bool> found{false};
+    plat::RunParallel(workers, [&](int worker) {
+      const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
+      const std::size_t end = std::min(total, begin + share);
+      for (std::size_t index = begin; index < end; ++index) {
+        const TIlvarRecordHandle* handle = records_[index];
+        if (IsLive(handle) && too_long(handle)) {
+          found.store(true, std::memory_order_relaxed);
+          return;
+        }
+      }
+    });
+    if (!found.load(std::memory_order_relaxed)) return true;
+  }
   int record_number = 0;
   for (const TIlvarRecordHandle* handle : records_) {
     if (!IsLive(handle)) continue;

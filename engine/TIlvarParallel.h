@@ -18,15 +18,15 @@ namespace ilvar {
 // than the parts it would take from a small table. A load spreads from
 // ParallelLoadRecords records on instead: from three parts on, a fresh
 // process's first load is quicker on the pool even counting the start of
-// its threads (below, one thread is as quick or quicker). A save writes
-// the file in pieces of about WriteBytes. QuickPass, for the load: records
-// sure to pass the check are recognised by a quick look at their lengths;
-// off, the full check reads every record (the plain way, which the quick
-// one must agree with). BlockWindowBytes and HandleWindowBytes, for the
-// load: from a record block, or a handle array, of that size on, the
-// workers ask for its new pages a page table's window at a time; below it
-// the requests cost what they save (a handle array's window is shared by
-// more workers' parts, and pays sooner).
+// its threads (below, one thread is as quick or quicker). A save's writes
+// end where the file reaches a multiple of WriteBytes. QuickPass, for the
+// load: records sure to pass the check are recognised by a quick look at
+// their lengths; off, the full check reads every record (the plain way,
+// which the quick one must agree with). BlockWindowBytes and
+// HandleWindowBytes, for the load: from a record block, or a handle array,
+// of that size on, the workers ask for its new pages a page table's window
+// at a time; below it the requests cost what they save (a handle array's
+// window is shared by more workers' parts, and pays sooner).
 struct TIlvarParallel {
   int Workers = 1;
   std::size_t PartRecords = std::size_t{1} << 14;

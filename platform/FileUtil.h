@@ -41,6 +41,12 @@ struct TFileIdentity {
 // at).
 TFileIdentity FileIdentityOf(const std::string& path);
 
+// Bytes to write, one of several given to one call.
+struct TFilePiece {
+  const void* Data = nullptr;
+  std::size_t Size = 0;
+};
+
 // A file written in pieces that replaces `path` whole or not at all, as
 // WriteFileAtomically does. The pieces go to a temporary beside the target:
 // one without a name where the file system allows it, so that a process
@@ -56,7 +62,9 @@ TFileIdentity FileIdentityOf(const std::string& path);
 // owner and group (as far as this process may set them), and a symbolic link
 // stays a link whose target gets the new contents (a dangling link has its
 // target created). Other hard links to the old file keep the old contents:
-// writing through them in place would give up the replacement whole.
+// writing through them in place would give up the replacement whole. The
+// replaced file is let go of by a thread of its own when it is large: the
+// system then frees its pages and blocks while the caller goes on.
 class TReplacementFile {
  public:
   TReplacementFile() = default;
@@ -80,6 +88,9 @@ class TReplacementFile {
   // putting them on the disk now, so that the flush at the commit has less
   // left to wait for.
   void Write(const void* data, std::size_t size, bool start_writeback = false);
+  // Appends the pieces in their order, as one write where the system takes
+  // them so.
+  void WritePieces(const TFilePiece* pieces, std::size_t count, bool start_writeback = false);
   // Writes over bytes already written, at `offset` from the start.
   void WriteAt(std::int64_t offset, const void* data, std::size_t size);
   // False once a write has failed.

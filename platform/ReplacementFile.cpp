@@ -6,14 +6,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Fault.h"
@@ -198,24 +204,6 @@ int CreateUnnamedTemporary(const std::string& target) {
   return fd;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  if (size > 0 && FaultDue(TFault::Write)) {
-    errno = ENOSPC;
-    return false;
-  }
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 TFileIdentity IdentityOf(const struct stat& info) {
   TFileIdentity identity;
   identity.Device = static_cast<std::uint64_t>(info.st_dev);
@@ -238,6 +226,92 @@ bool SyncDirectory(const std::string& file) {
   errno = error;
   // Some file systems have nothing to sync for a directory and say so.
   return error == EINVAL || error == ENOTSUP || error == EROFS;
+}
+
+// ---- Letting go of the replaced file
+
+// A replaced file's last name goes with the rename, and with it, where
+// nothing else holds the file, its pages and blocks are freed: for a large
+// file milliseconds that the save would wait for. A mapping of its first
+// page, made before the rename, holds the file instead (without taking one
+// of the process's descriptors meanwhile), and a thread of its own unmaps
+// it.
+constexpr std::int64_t kReleaseApartBytes = std::int64_t{1} << 20;
+
+std::size_t PageBytes() {
+  static const std::size_t bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return bytes;
+}
+
+struct TReleaser {
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  std::vector<void*> Holds;
+  pid_t Process = 0;  // a child made by fork has no such thread
+};
+
+// Never freed: the thread may still wait on it while the process ends.
+TReleaser* StartReleaser() {
+  auto* releaser = new TReleaser;
+  releaser->Process = ::getpid();
+  try {
+    std::thread([releaser] {
+      std::vector<void*> holds;
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(releaser->Mutex);
+          releaser->Wake.wait(lock, [&] { return !releaser->Holds.empty(); });
+          holds.swap(releaser->Holds);
+        }
+        for (void* hold : holds) ::munmap(hold, PageBytes());
+        holds.clear();
+      }
+    }).detach();
+  } catch (...) {
+    delete releaser;
+    return nullptr;
+  }
+  return releaser;
+}
+
+// Lets go of `hold` on the releasing thread, or here where there is none.
+void ReleaseApart(void* hold) {
+  static TReleaser* const releaser = StartReleaser();
+  if (releaser == nullptr || releaser->Process != ::getpid()) {
+    ::munmap(hold, PageBytes());
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(releaser->Mutex);
+    releaser->Holds.push_back(hold);
+  }
+  releaser->Wake.notify_one();
+}
+
+// A hold on the file at `path` when it is large enough for its release to
+// be worth a thread; null otherwise (also for a file this user may not
+// read: it is then let go of in the rename).
+void* HoldLargeFile(const std::string& path) {
+  const auto large = [](const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_size >= kReleaseApartBytes && info.st_nlink == 1;
+  };
+  // A small file is not even opened.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !large(info)) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  void* hold = nullptr;
+  if (::fstat(fd, &info) == 0 && large(info)) {
+    hold = ::mmap(nullptr, PageBytes(), PROT_NONE, MAP_PRIVATE, fd, 0);
+    if (hold == MAP_FAILED) {
+      hold = nullptr;
+    } else {
+      // A child made by fork does not hold the file too.
+      (void)::madvise(hold, PageBytes(), MADV_DONTFORK);
+    }
+  }
+  ::close(fd);
+  return hold;
 }
 
 }  // namespace
@@ -336,10 +410,66 @@ void TReplacementFile::ExpectIdentity(const TFileIdentity& identity, bool or_mis
 }
 
 void TReplacementFile::Write(const void* data, std::size_t size, bool start_writeback) {
-  if (fd_ < 0 || error_ != 0 || size == 0) return;
-  if (!WriteAll(fd_, static_cast<const std::uint8_t*>(data), size)) {
-    error_ = errno;
+  const TFilePiece piece{data, size};
+  WritePieces(&piece, 1, start_writeback);
+}
+
+void TReplacementFile::WritePieces(const TFilePiece* pieces, std::size_t count,
+                                   bool start_writeback) {
+  if (fd_ < 0 || error_ != 0) return;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i) size += pieces[i].Size;
+  if (size == 0) return;
+  if (FaultDue(TFault::Write)) {
+    error_ = ENOSPC;
     return;
+  }
+  // Each call ends where the file reaches a multiple of kRun: the system
+  // keeps what one call writes in pages of up to that size, and a large
+  // page costs far more than small ones where the system has to take its
+  // memory back from the host first (some 500 ms against 100 for 220 MB
+  // written a few seconds after the last save, on a virtual machine that
+  // gives freed memory back). What a call has not taken is given again
+  // from where it stopped.
+  constexpr std::size_t kRun = std::size_t{256} << 10;
+  constexpr std::size_t kBatch = 64;
+  iovec vectors[kBatch];
+  std::size_t next = 0;  // the first piece not written whole
+  std::size_t into = 0;  // bytes of pieces[next] already written
+  std::size_t left = size;
+  std::int64_t at = written_;
+  while (left > 0) {
+    std::size_t room = kRun - static_cast<std::size_t>(at % static_cast<std::int64_t>(kRun));
+    int used = 0;
+    for (std::size_t i = next; i < count && used < static_cast<int>(kBatch) && room > 0; ++i) {
+      const std::size_t skip = i == next ? into : 0;
+      const std::size_t length = std::min(pieces[i].Size - skip, room);
+      if (length == 0) continue;
+      vectors[used].iov_base =
+          const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(pieces[i].Data) + skip);
+      vectors[used].iov_len = length;
+      room -= length;
+      ++used;
+    }
+    const ssize_t n = ::writev(fd_, vectors, used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n == 0 ? EIO : errno;
+      return;
+    }
+    auto done = static_cast<std::size_t>(n);
+    left -= done;
+    at += n;
+    while (done > 0) {
+      const std::size_t rest = pieces[next].Size - into;
+      if (done < rest) {
+        into += done;
+        break;
+      }
+      done -= rest;
+      ++next;
+      into = 0;
+    }
   }
   // Only a hint: whatever it does not start, the flush at the commit does.
   if (start_writeback)
@@ -417,8 +547,11 @@ bool TReplacementFile::Commit(std::string& message) {
     message = Format("File \"%s\" has changed on disk since it was read", path_.c_str());
     return false;
   }
-  if (Faulted(TFileCall::Rename) || ::rename(temp_path_.c_str(), target_.c_str()) != 0)
+  void* const replaced = HoldLargeFile(target_);
+  if (Faulted(TFileCall::Rename) || ::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    if (replaced != nullptr) ::munmap(replaced, PageBytes());
     return discard("Cannot rename the new file over \"%s\". %s");
+  }
   UnregisterName(slot_);
   temp_path_.clear();
   identity_ = IdentityOf(info);
@@ -426,7 +559,13 @@ bool TReplacementFile::Commit(std::string& message) {
   // another save's clean-up until the rename is done.
   ::close(fd_);
   fd_ = -1;
-  if (!SyncDirectory(target_)) {
+  const bool synced = SyncDirectory(target_);
+  const int sync_error = errno;
+  // Let go of after the sync, so that freeing it is no part of what the
+  // sync waits for.
+  if (replaced != nullptr) ReleaseApart(replaced);
+  if (!synced) {
+    errno = sync_error;
     return Fail(message, "Cannot sync the directory of \"%s\". %s", path_);
   }
   message.clear();

@@ -237,7 +237,7 @@ void PrintTable(int records, int repetitions, const std::vector<TRow>& rows) {
   std::printf("\n### %d records, %d repetition(s)\n\n", records, repetitions);
   std::printf(
       "| figure | unit | engine first | engine warm median [min–max] | SQLite first | SQLite warm "
-      "median [min–max] | SQLite ÷ engine first | SQLite ÷ engine warm | goal at 1M | met |\n");
+      "median [min–max] | SQLite ÷ engine first | SQLite ÷ engine warm | goal | met |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (const TRow& row : rows) {
     const double first = row.Sqlite.First / row.Engine.First;
@@ -326,6 +326,43 @@ std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, 
         return SecondsSince(start) * ms;
       });
   std::remove(written_file.c_str());
+  // What replacing a file whole or not at all costs beyond that, with the
+  // same bytes: a new file without a name in the directory (a named one
+  // where the file system has none), written and synced, given a name,
+  // renamed over the file of the run before (whose pages and blocks the
+  // rename then frees) and the directory synced.
+  const std::string replaced_file = dir + "/grades-replaced.d";
+  const std::string replaced_temporary = dir + "/.grades-replaced.d.tmp";
+  {
+    const int fd = ::open(replaced_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, saved_bytes.data(), saved_bytes.size()) !=
+                      static_cast<ssize_t>(saved_bytes.size()) ||
+        ::close(fd) != 0) {
+      Fail("cannot write " + replaced_file);
+    }
+  }
+  TSample safe_replace = Measure(repetitions, nullptr, [&] {
+    const auto start = Clock::now();
+    int fd = ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+      fd = ::open(replaced_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, saved_bytes.data(), saved_bytes.size()) !=
+                      static_cast<ssize_t>(saved_bytes.size()) ||
+        ::fsync(fd) != 0) {
+      Fail("cannot write a new file in " + dir);
+    }
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if ((unnamed && ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, replaced_temporary.c_str(),
+                             AT_SYMLINK_FOLLOW) != 0) ||
+        ::rename(replaced_temporary.c_str(), replaced_file.c_str()) != 0 || ::close(fd) != 0) {
+      Fail("cannot replace " + replaced_file);
+    }
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0 || ::fsync(dir_fd) != 0 || ::close(dir_fd) != 0) Fail("cannot sync " + dir);
+    return SecondsSince(start) * ms;
+  });
+  std::remove(replaced_file.c_str());
   TSample sqlite_insert = Measure(
       repetitions, [&] { std::remove(sqlite_file.c_str()); },
       [&] {
@@ -346,11 +383,20 @@ std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, 
         return SecondsSince(start) * ms;
       });
   std::remove(sqlite_copy.c_str());
+  // Not SQLite: the ratio is the plain write's time over the save's, so the
+  // goal of a save within 1.25 times the write is 0.8.
+  const TRow save_vs_write{"durable save (vs writing and syncing its bytes, not SQLite)", "ms",
+                           engine_save, write_and_sync, 0.8};
+  const TRow save_vs_replace{
+      "durable save (vs replacing the file safely with its bytes, not SQLite)", "ms", engine_save,
+      safe_replace, 0};
   if (only_save) {
     sqlite3_close(memory);
     rows.push_back({"durable save (vs insert and commit)", "ms", engine_save, sqlite_insert, 8});
     rows.push_back({"durable save (vs backup of :memory: to a file)", "ms", engine_save,
                     sqlite_backup_out, 0});
+    rows.push_back(save_vs_write);
+    rows.push_back(save_vs_replace);
     std::remove(engine_file.c_str());
     std::remove(sqlite_file.c_str());
     PrintTable(records, repetitions, rows);
@@ -399,10 +445,8 @@ std::vector<TRow> RunSize(int records, int repetitions, const std::string& dir, 
   rows.push_back({"durable save (vs insert and commit)", "ms", engine_save, sqlite_insert, 8});
   rows.push_back(
       {"durable save (vs backup of :memory: to a file)", "ms", engine_save, sqlite_backup_out, 0});
-  // Not SQLite: the ratio is the plain write's time over the save's, so the
-  // goal of a save within 1.25 times the write is 0.8.
-  rows.push_back({"durable save (vs writing and syncing its bytes, not SQLite)", "ms", engine_save,
-                  write_and_sync, 0.8});
+  rows.push_back(save_vs_write);
+  rows.push_back(save_vs_replace);
 
   // ---- Key order on MS.
   auto table = OpenEngine(engine_file);

@@ -317,6 +317,30 @@ TEST_F(TIlvarFileSaveTest, ARefusedSaveLeavesTheFileUntouched) {
   EXPECT_EQ(ReadFile(backup), "previous");
 }
 
+TEST_F(TIlvarFileSaveTest, EveryWayToTheFileNamesTheFirstValueTooLong) {
+  // Two values too long, far apart, after deleted records: the message
+  // counts the live records up to the first, whichever thread looks at it.
+  const std::string path = Path("refused.d");
+  TIlvarCursor store;
+  std::string message;
+  ASSERT_TRUE(LoadBytes(store, Header(0, 1, testing::Description({"XXX.S s"})), message));
+  for (int i = 0; i < 200; ++i) {
+    testing::TBlock block(store);
+    block.SetText("S", i == 60 ? std::string(9000, 'x')
+                               : i == 150 ? std::string(9500, 'y') : "grade " + std::to_string(i));
+    ASSERT_TRUE(store.PostRecord(block.Data(), nullptr, message)) << message;
+  }
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(store.DeleteRecord(store.HandleAt(i), message));
+  for (const TIlvarParallel& writing : kWritings) {
+    SCOPED_TRACE(Describe(writing));
+    WriteFile(path, "previous");
+    store.Parallel = writing;
+    EXPECT_FALSE(store.SaveToFile(path, {}, false, "", message));
+    EXPECT_EQ(message, "String field 'S' is too long to save (9000 characters) in record 56");
+    EXPECT_EQ(ReadFile(path), "previous");
+  }
+}
+
 TEST_F(TIlvarFileSaveTest, EveryWayToTheFileWritesTheBytesOfTheStream) {
   struct TTable {
     const std::string* Description;

@@ -226,6 +226,34 @@ TEST_P(ReplacementFile, AFileChangedSinceItWasReadIsNotReplaced) {
   EXPECT_EQ(ReadFileBytes(path), "first");
 }
 
+TEST_P(ReplacementFile, PiecesGoInTheirOrderWithTheWritesAroundThem) {
+  // More pieces than one call takes, empty ones among them, over a file
+  // large enough to be let go of apart.
+  const std::string path = Path("ms.d");
+  WriteFileBytes(path, std::string(std::size_t{3} << 20, 'o'));
+  std::vector<std::string> texts;
+  for (int i = 0; i < 150; ++i)
+    texts.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + ",");
+  std::vector<plat::TFilePiece> pieces;
+  std::string expected = "head:";
+  for (const std::string& text : texts) {
+    pieces.push_back({text.data(), text.size()});
+    expected += text;
+  }
+  expected += ":tail";
+  std::string message;
+  plat::TReplacementFile file;
+  ASSERT_TRUE(file.Open(path, message)) << message;
+  file.Write("HEAD:", 5);
+  file.WritePieces(pieces.data(), pieces.size(), true);
+  file.WritePieces(pieces.data(), 1, true);
+  file.Write(":tail", 5);
+  file.WriteAt(0, "head", 4);
+  ASSERT_TRUE(file.Commit(message)) << message;
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"ms.d"}));
+}
+
 TEST_P(ReplacementFile, FailuresSayWhichStepFailed) {
   const std::string path = Path("ms.d");
   WriteFileBytes(path, "old");
