@@ -326,14 +326,16 @@ class TIlvarHandleList {
     sample_levels_ = 0;
     sample_.clear();
   }
-  // Gives a run its entries, so that the list can change as any other.
+  // Gives a run its entries, so that the list can change as any other. The
+  // entries are made before the run is let go of: a list that cannot have
+  // them stays the run it was.
   void WriteOutRun() {
     if (run_ == nullptr) return;
-    TIlvarRecordHandle* const first = run_;
     const int count = Count();
+    decltype(items_) items(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) items[static_cast<std::size_t>(i)] = run_ + i;
     Release();
-    items_.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) items_[static_cast<std::size_t>(i)] = first + i;
+    items_.swap(items);
     gap_start_ = gap_end_ = count;
   }
   std::size_t Slot(int index) const {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dataset/TField.h"
 #include "engine/TIlvarDataset.h"
+#include "platform/Fault.h"
 #include "platform/Variant.h"
 #include "tests/engine/TIlvarDatasetTestTable.h"
 #include "tests/engine/TIlvarTableTestSupport.h"
@@ -78,6 +81,40 @@ TEST(TIlvarVisibleRun, OpenInStoreOrderIsARunThatKeepsItsEndsAndBookmarks) {
   EXPECT_EQ(table.RecNo(), 2);
   EXPECT_TRUE(table.Locate("MS", TVariant("g14"), {}));
   EXPECT_EQ(table.RecNo(), 3);
+}
+
+// A change that finds no memory for the entries of a run fails with the
+// list still the run it was, every handle in it.
+TEST(TIlvarVisibleRun, ARunWithoutMemoryForItsEntriesStaysWhole) {
+  std::vector<TIlvarRecordHandle> handles(6);
+  TIlvarRecordHandle* const added = &handles[5];
+  struct TChange {
+    std::function<void(TIlvarHandleList&)> Make;
+    std::vector<int> After;  // the handles shown once it is made
+  };
+  const std::vector<TChange> changes = {
+      {[](TIlvarHandleList& list) { list.Delete(2); }, {0, 1, 3, 4}},
+      {[added](TIlvarHandleList& list) { list.Add(added); }, {0, 1, 2, 3, 4, 5}},
+  };
+  for (const TChange& change : changes) {
+    TIlvarHandleList list;
+    list.SetRun(handles.data(), 5);
+    {
+      plat::TFaultInjection fault(plat::TFault::Allocation, 1);
+      EXPECT_THROW(change.Make(list), std::bad_alloc);
+      EXPECT_TRUE(fault.Fired());
+    }
+    ASSERT_TRUE(list.IsRun());
+    ASSERT_EQ(list.Count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list[i], &handles[static_cast<std::size_t>(i)]) << i;
+    change.Make(list);
+    EXPECT_FALSE(list.IsRun());
+    ASSERT_EQ(list.Count(), static_cast<int>(change.After.size()));
+    for (int i = 0; i < list.Count(); ++i) {
+      EXPECT_EQ(list[i], &handles[static_cast<std::size_t>(change.After[static_cast<std::size_t>(i)])])
+          << i;
+    }
+  }
 }
 
 // A rebuild keeps a run only when it is exactly the list a pass would
