@@ -198,11 +198,9 @@ TIlvarCursor::~TIlvarCursor() { Clear(); }
 void TIlvarCursor::Clear() {
   MarkChanged();
   MarkValuesChanged();
-  bool heap_values = false;
-  for (const TIlvarField* field : field_list_) heap_values = heap_values || IsHeapType(field->FieldType);
   // The backups go first, every one the store keeps, whatever handle it is of.
   ReleaseBackups();
-  if (heap_values) {
+  if (HasHeapFields()) {
     for (std::size_t index = records_.size(); index-- > 0;) FreeRecord(records_[index]->Data);
   } else {
     // A loaded record without heap values has nothing of its own to free:
@@ -222,6 +220,11 @@ void TIlvarCursor::Clear() {
   description_text_.clear();
   declared_field_count_ = 0;
   record_size_ = 0;
+}
+
+bool TIlvarCursor::HasHeapFields() const {
+  return std::any_of(field_list_.begin(), field_list_.end(),
+                     [](const TIlvarField* field) { return IsHeapType(field->FieldType); });
 }
 
 void TIlvarCursor::FreeRecordValues(std::uint8_t* data) const {
@@ -359,12 +362,8 @@ void TIlvarCursor::DropBackup(TIlvarRecordHandle* handle) {
 }
 
 void TIlvarCursor::ReleaseBackups() {
-  bool heap_values = false;
-  for (const TIlvarField* field : field_list_) {
-    heap_values = heap_values || IsHeapType(field->FieldType);
-  }
   // Without heap values a backup owns nothing but its block.
-  if (heap_values) {
+  if (HasHeapFields()) {
     backups_.Release([this](std::uint8_t* backup) { FreeRecordValues(backup); });
   } else {
     backups_.Drop();

@@ -403,6 +403,9 @@ class TIlvarCursor {
   static int WrittenLength(const TIlvarField& field, const std::uint8_t* slot,
                            std::int32_t& heap_count);
   void ReportProgress(std::int64_t count, std::int64_t total, int& last_percent) const;
+  // Whether a field keeps its values on the heap: only then does a record
+  // own more than its block.
+  bool HasHeapFields() const;
 
   // Whether `data` lies in the block of the loaded records.
   bool InLoadedBlock(const std::uint8_t* data) const {

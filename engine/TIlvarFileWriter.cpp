@@ -417,8 +417,7 @@ void TIlvarCursor::AppendImage(TIlvarImage& out) {
   const std::int64_t total = HandleCount();
   std::int32_t written = 0;
   int last_percent = 0;
-  bool heap_fields = false;
-  for (const TIlvarField* field : field_list_) heap_fields = heap_fields || IsHeapType(field->FieldType);
+  const bool heap_fields = HasHeapFields();
   const std::size_t most = field_count + static_cast<std::size_t>(record_size_);
   // A large table going to a file is made in parts by the pool's workers;
   // the progress of a save is reported from this thread, record by record,
