@@ -326,15 +326,18 @@ bool TIlvarCursor::CheckWritable(std::string& message) {
     if (IsHeapType(field->FieldType)) heap_fields.push_back(field);
   }
   if (heap_fields.empty()) return true;
-  const auto too_long = [&](const TIlvarRecordHandle* handle) {
+  // The first field of `handle` whose value is too long for the file, its
+  // length in `count`; null when there is none.
+  const auto too_long = [&](const TIlvarRecordHandle* handle,
+                            std::int32_t& count) -> const TIlvarField* {
     for (const TIlvarField* field : heap_fields) {
-      std::int32_t count = 0;
+      count = 0;
       WrittenLength(*field, handle->Data + field->Offset, count);
       if (count > (field->FieldType == TIlvarFieldType::String ? file::kMaxStringLength
                                                                : file::kMaxBlobLength))
-        return true;
+        return field;
     }
-    return false;
+    return nullptr;
   };
   // A large table is looked at by the pool's workers, each over a share of
   // the records; only where one of them finds a value too long do the
@@ -350,7 +353,8 @@ bool TIlvarCursor::CheckWritable(std::string& message) {
       const std::size_t end = std::min(total, begin + share);
       for (std::size_t index = begin; index < end; ++index) {
         const TIlvarRecordHandle* handle = records_[index];
-        if (IsLive(handle) && too_long(handle)) {
+        std::int32_t count = 0;
+        if (IsLive(handle) && too_long(handle, count) != nullptr) {
           found.store(true, std::memory_order_relaxed);
           return;
         }
@@ -362,19 +366,13 @@ bool TIlvarCursor::CheckWritable(std::string& message) {
   for (const TIlvarRecordHandle* handle : records_) {
     if (!IsLive(handle)) continue;
     ++record_number;
-    for (const TIlvarField* field : heap_fields) {
-      std::int32_t count = 0;
-      WrittenLength(*field, handle->Data + field->Offset, count);
-      if (field->FieldType == TIlvarFieldType::String) {
-        if (count > file::kMaxStringLength) {
-          message = plat::Format(kMsgStringTooLong, field->Name.c_str(), count, record_number);
-          return false;
-        }
-      } else if (count > file::kMaxBlobLength) {
-        message = plat::Format(kMsgBlobTooLong, field->Name.c_str(), count, record_number);
-        return false;
-      }
-    }
+    std::int32_t count = 0;
+    const TIlvarField* field = too_long(handle, count);
+    if (field == nullptr) continue;
+    message = plat::Format(
+        field->FieldType == TIlvarFieldType::String ? kMsgStringTooLong : kMsgBlobTooLong,
+        field->Name.c_str(), count, record_number);
+    return false;
   }
   return true;
 }
