@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/CodePage.h"
 
-#include <algorithm>
-#include <array>
-#include <utility>
-
 #include "platform/CodePageTable.h"
 
 namespace plat {
