@@ -286,12 +286,9 @@ int TIlvarCursor::CopyLiveHandles(TIlvarRecordHandle** out) const {
   // starts; the shares then close up, which moves nothing when no record is
   // gone. A handle copied costs about a quarter of a record loaded.
   const int workers = Parallel.WorkersFor(total / 4);
-  const std::size_t share =
-      (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
   std::vector<std::size_t> written(static_cast<std::size_t>(workers), 0);
   plat::RunParallel(workers, [&](int worker) {
-    const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
-    const std::size_t end = std::min(total, begin + share);
+    const auto [begin, end] = ShareOf(total, workers, worker);
     std::size_t count = begin;
     for (std::size_t index = begin; index < end; ++index) {
       TIlvarRecordHandle* handle = records_[index];
@@ -302,7 +299,7 @@ int TIlvarCursor::CopyLiveHandles(TIlvarRecordHandle** out) const {
   });
   std::size_t count = 0;
   for (int worker = 0; worker < workers; ++worker) {
-    const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
+    const std::size_t begin = ShareOf(total, workers, worker).Begin;
     const std::size_t n = written[static_cast<std::size_t>(worker)];
     if (count != begin) std::memmove(out + count, out + begin, n * sizeof *out);
     count += n;

@@ -191,12 +191,9 @@ TIlvarRecordHandle* TIlvarDataset::StoreRun() {
   // out the same way.
   const std::size_t total = static_cast<std::size_t>(count);
   const int workers = Store->Parallel.WorkersFor(total / 4);
-  const std::size_t share =
-      (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
   std::vector<char> found(static_cast<std::size_t>(workers), 1);
   plat::RunParallel(workers, [&](int worker) {
-    const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
-    const std::size_t end = std::min(total, begin + share);
+    const auto [begin, end] = ShareOf(total, workers, worker);
     for (std::size_t i = begin; i < end; ++i) {
       const TIlvarRecordHandle* handle = Store->HandleAt(static_cast<int>(i));
       if (!in_place(static_cast<int>(i), handle) || handle->State == rsDeleted ||

@@ -345,12 +345,9 @@ bool TIlvarCursor::CheckWritable(std::string& message) {
   const std::size_t total = records_.size();
   const int workers = OnProgress ? 1 : Parallel.WorkersFor(total);
   if (workers > 1) {
-    const std::size_t share =
-        (total + static_cast<std::size_t>(workers) - 1) / static_cast<std::size_t>(workers);
     std::atomic<bool> found{false};
     plat::RunParallel(workers, [&](int worker) {
-      const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
-      const std::size_t end = std::min(total, begin + share);
+      const auto [begin, end] = ShareOf(total, workers, worker);
       for (std::size_t index = begin; index < end; ++index) {
         const TIlvarRecordHandle* handle = records_[index];
         std::int32_t count = 0;

@@ -56,4 +56,18 @@ struct TIlvarParallel {
   }
 };
 
+// The items [Begin, End) of `worker` when `workers` share `total` items in
+// their order: every share as long as the first, the last ones shorter or
+// empty.
+struct TIlvarShare {
+  std::size_t Begin = 0;
+  std::size_t End = 0;
+};
+inline TIlvarShare ShareOf(std::size_t total, int workers, int worker) {
+  const auto count = static_cast<std::size_t>(std::max(workers, 1));
+  const std::size_t share = (total + count - 1) / count;
+  const std::size_t begin = std::min(total, share * static_cast<std::size_t>(worker));
+  return {begin, std::min(total, begin + share)};
+}
+
 }  // namespace ilvar
