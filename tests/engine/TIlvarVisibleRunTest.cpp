@@ -110,9 +110,8 @@ TEST(TIlvarVisibleRun, ARunWithoutMemoryForItsEntriesStaysWhole) {
     change.Make(list);
     EXPECT_FALSE(list.IsRun());
     ASSERT_EQ(list.Count(), static_cast<int>(change.After.size()));
-    for (int i = 0; i < list.Count(); ++i) {
-      EXPECT_EQ(list[i], &handles[static_cast<std::size_t>(change.After[static_cast<std::size_t>(i)])])
-          << i;
+    for (std::size_t i = 0; i < change.After.size(); ++i) {
+      EXPECT_EQ(list[static_cast<int>(i)], &handles[static_cast<std::size_t>(change.After[i])]) << i;
     }
   }
 }
