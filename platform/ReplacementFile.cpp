@@ -275,17 +275,22 @@ TReleaser* StartReleaser() {
 }
 
 // Lets go of `hold` on the releasing thread, or here where there is none.
-void ReleaseApart(void* hold) {
-  static TReleaser* const releaser = StartReleaser();
-  if (releaser == nullptr || releaser->Process != ::getpid()) {
-    ::munmap(hold, PageBytes());
-    return;
+// It runs after the file is replaced, so it never fails: without memory
+// for the thread or its queue the file is let go of here.
+void ReleaseApart(void* hold) noexcept {
+  try {
+    static TReleaser* const releaser = StartReleaser();
+    if (releaser != nullptr && releaser->Process == ::getpid()) {
+      {
+        std::lock_guard<std::mutex> lock(releaser->Mutex);
+        releaser->Holds.push_back(hold);
+      }
+      releaser->Wake.notify_one();
+      return;
+    }
+  } catch (...) {
   }
-  {
-    std::lock_guard<std::mutex> lock(releaser->Mutex);
-    releaser->Holds.push_back(hold);
-  }
-  releaser->Wake.notify_one();
+  ::munmap(hold, PageBytes());
 }
 
 // A hold on the file at `path` when it is large enough for its release to
